@@ -1,0 +1,11 @@
+/* eobwave: effective-one-body waveforms of precessing, eccentric binary black
+ * holes. Hosts include this one header and link libeobwave.so. */
+#ifndef EOBWAVE_H
+#define EOBWAVE_H
+
+#include "../support/eobExport.h"
+#include "../support/myAlloc.h"
+#include "../support/myLog.h"
+#include "../support/myUtils.h"
+
+#endif
