@@ -9,5 +9,7 @@
 #include "../support/myUtils.h"
 #include "../support/modelRecords.h"
 #include "../support/pUtils.h"
+#include "../support/mySpherical.h"
+#include "../support/pRK4pdeIntegrator.h"
 
 #endif
