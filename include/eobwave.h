@@ -11,5 +11,8 @@
 #include "../support/pUtils.h"
 #include "../support/mySpherical.h"
 #include "../support/pRK4pdeIntegrator.h"
+#include "../waveform/facWaveformCoefficients.h"
+#include "../waveform/pFactorizedWaveform.h"
+#include "../waveform/newFactorizedWaveformPrec.h"
 
 #endif
