@@ -11,8 +11,11 @@
 #include "../support/pUtils.h"
 #include "../support/mySpherical.h"
 #include "../support/pRK4pdeIntegrator.h"
+#include "../hamiltonian/pHamiltonian.h"
 #include "../waveform/facWaveformCoefficients.h"
 #include "../waveform/pFactorizedWaveform.h"
 #include "../waveform/newFactorizedWaveformPrec.h"
+#include "../waveform/pEnergyFluxEcc.h"
+#include "../dynamics/pSpinEOBParams.h"
 
 #endif

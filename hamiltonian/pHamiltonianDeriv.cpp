@@ -1,0 +1,205 @@
+// Numerical partial derivatives of the reduced Hamiltonian H/eta by central
+// differences of one-variable adapters, and the spin-aligned orbital
+// frequency and non-Keplerian coefficient.
+#include "pHamiltonianInternal.h"
+
+#include "failValue.h"
+#include "logMacros.h"
+#include "pUtils.h"
+
+#include <gsl/gsl_deriv.h>
+#include <gsl/gsl_errno.h>
+
+#include <cmath>
+
+namespace {
+
+// A Hamiltonian value divided by eta, with failure (the failure value or any
+// NaN) reported as the failure value itself, whose bit pattern a division
+// need not keep.
+inline double reducedOrFail(double H, double eta)
+{
+    if (std::isnan(H))
+        return REAL8FailNaN();
+    return H / eta;
+}
+
+// One central difference; the failure value when the library reports an
+// error or when the difference comes out NaN (a failing Hamiltonian inside).
+double centralDifference(double (*f)(double, void *), HamiltonianDerivArgs *args, double x0, double h)
+{
+    gsl_function F;
+    F.function = f;
+    F.params = args;
+    double result = 0.0, absErr = 0.0;
+    if (gsl_deriv_central(&F, x0, h, &result, &absErr) != GSL_SUCCESS) {
+        LOG_CRIT("Failure in GSL function");
+        return REAL8FailNaN();
+    }
+    if (std::isnan(result))
+        return REAL8FailNaN();
+    return result;
+}
+
+} // namespace
+
+double GSLSpinHamiltonianWrapper(double x, void *args)
+{
+    const auto *dArgs = static_cast<const HamiltonianDerivArgs *>(args);
+    const SpinEOBParams *params = dArgs->params;
+    if (dArgs->varyParam >= 12)
+        return REAL8FailNaN();
+    double tmp[12];
+    for (int i = 0; i < 12; ++i)
+        tmp[i] = dArgs->values[i];
+    tmp[dArgs->varyParam] = x;
+
+    const double mT2 = (params->m1 + params->m2) * (params->m1 + params->m2);
+    double s1[3], s2[3], sKd[3], sSd[3];
+    for (int i = 0; i < 3; ++i) {
+        s1[i] = tmp[6 + i] / mT2;
+        s2[i] = tmp[9 + i] / mT2;
+    }
+    REAL8Vector xV{3, tmp}, pV{3, tmp + 3}, S1V{3, s1}, S2V{3, s2}, sK{3, sKd}, sS{3, sSd};
+    EOBCalculateSigmaKerr(&sK, &S1V, &S2V);
+    EOBCalculateSigmaStar(&sS, params->m1, params->m2, &S1V, &S2V);
+    const double H = EOBHamiltonian(params->eta, &xV, &pV, &S1V, &S2V, &sK, &sS, params->tortoise, params->hamCoeffs);
+    return reducedOrFail(H, params->eta);
+}
+
+double GSLSpinAlignedHamiltonianWrapper(double x, void *args)
+{
+    const auto *dArgs = static_cast<const HamiltonianDerivArgs *>(args);
+    const SpinEOBParams *params = dArgs->params;
+    if (dArgs->varyParam >= 6)
+        return REAL8FailNaN();
+    double tmp[6];
+    for (int i = 0; i < 6; ++i)
+        tmp[i] = dArgs->values[i];
+    tmp[dArgs->varyParam] = x;
+    REAL8Vector xV{3, tmp}, pV{3, tmp + 3};
+    const double H = EOBHamiltonian(params->eta, &xV, &pV, params->s1Vec, params->s2Vec, params->sigmaKerr,
+                                    params->sigmaStar, params->tortoise, params->hamCoeffs);
+    return reducedOrFail(H, params->eta);
+}
+
+double GSLSpinAlignedHamiltonianWrapper_SA(double x, void *args)
+{
+    const auto *dArgs = static_cast<const HamiltonianDerivArgs *>(args);
+    const SpinEOBParams *params = dArgs->params;
+    if (dArgs->varyParam >= 6)
+        return REAL8FailNaN();
+    double tmp[6];
+    for (int i = 0; i < 6; ++i)
+        tmp[i] = dArgs->values[i];
+    tmp[dArgs->varyParam] = x;
+    double csi = 0.0;
+    const double H = EOBSAHamiltonian(tmp[0], tmp[3], tmp[4] * tmp[0], params->hamSACoeffs, &csi);
+    return reducedOrFail(H, params->eta);
+}
+
+double GSLSpinPrecHamiltonianWrapper(double x, void *args)
+{
+    const auto *dArgs = static_cast<const HamiltonianDerivArgs *>(args);
+    const SpinEOBParams *params = dArgs->params;
+    if (dArgs->varyParam >= 12)
+        return REAL8FailNaN();
+    const double mTotal = params->m1 + params->m2;
+    const double mu1 = params->m1 / mTotal, mu2 = params->m2 / mTotal;
+
+    double tmp[12];
+    for (int i = 0; i < 12; ++i)
+        tmp[i] = dArgs->values[i];
+    tmp[dArgs->varyParam] = x;
+
+    double sKd[3], sSd[3], s1[3], s2[3];
+    REAL8Vector S1c{3, tmp + 6}, S2c{3, tmp + 9}, sK{3, sKd}, sS{3, sSd};
+    EOBCalculateSigmaKerr(&sK, &S1c, &S2c);
+    EOBCalculateSigmaStar(&sS, mu1, mu2, &S1c, &S2c);
+    const double scale = (mu1 + mu2) * (mu1 + mu2);
+    for (int i = 0; i < 3; ++i) {
+        s1[i] = tmp[6 + i] * scale;
+        s2[i] = tmp[9 + i] * scale;
+    }
+    const double a = std::sqrt(eob_ham::dot3(sKd, sKd));
+    if (std::isnan(a)) {
+        LOG_CRIT("a = nan  \n");
+        return REAL8FailNaN();
+    }
+    REAL8Vector xV{3, tmp}, pV{3, tmp + 3}, S1V{3, s1}, S2V{3, s2};
+    const double H = VekSimIMRSpinPrecEOBHamiltonian(params->eta, &xV, &pV, &S1V, &S2V, &sK, &sS, params->tortoise,
+                                                     params->hamCoeffs, params->hyperParams);
+    return reducedOrFail(H, params->eta);
+}
+
+EOB_EXPORT REAL8 VekSpinHcapNumDerivWRTParam(int paramIdx, const REAL8 values[12], SpinEOBParams *params)
+{
+    // The adapter copies twelve entries; any other index would write past it.
+    if (paramIdx < 0 || paramIdx > 11) {
+        LOG_CRIT("Requested partial derivative is not availabble");
+        return REAL8FailNaN();
+    }
+    HamiltonianDerivArgs args{values, params, uint32_t(paramIdx)};
+    double h = 0.001;
+    if (paramIdx >= 6 && paramIdx <= 8)
+        h = 0.001 * params->m1 * params->m1;
+    else if (paramIdx > 8)
+        h = 0.001 * params->m2 * params->m2;
+    return centralDifference(GSLSpinHamiltonianWrapper, &args, values[paramIdx], h);
+}
+
+EOB_EXPORT REAL8 VekSpinPrecHcapNumDerivWRTParam(int paramIdx, const REAL8 values[14], SpinEOBParams *params)
+{
+    const double mTotal = params->m1 + params->m2;
+    const double mT2 = mTotal * mTotal;
+    double state[14];
+    for (int i = 0; i < 6; ++i)
+        state[i] = values[i];
+    for (int i = 6; i < 12; ++i)
+        state[i] = values[i] / mT2;
+    state[12] = values[12];
+    state[13] = values[13];
+    const double mu1 = params->m1 / mTotal, mu2 = params->m2 / mTotal;
+
+    // From here on every precessing evaluation with this record refits its
+    // coefficients from the spins it is given.
+    params->hamCoeffs->updateCoeffs = 1;
+
+    double h;
+    if (paramIdx >= 0 && paramIdx <= 5) {
+        h = 0.002;
+    } else if (paramIdx >= 6 && paramIdx <= 8) {
+        h = 0.002 * mu1 * mu1;
+    } else if (paramIdx >= 9 && paramIdx <= 11) {
+        h = 0.002 * mu2 * mu2;
+    } else {
+        LOG_CRIT("Requested partial derivative is not availabble");
+        return REAL8FailNaN();
+    }
+    HamiltonianDerivArgs args{state, params, uint32_t(paramIdx)};
+    return centralDifference(GSLSpinPrecHamiltonianWrapper, &args, state[paramIdx], h);
+}
+
+EOB_EXPORT REAL8 VekSimIMRSpinAlignedEOBCalcOmega(const REAL8 values[4], SpinEOBParams *params, REAL8 step)
+{
+    const double r = values[0];
+    double cart[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    cart[0] = r;
+    cart[3] = values[2];
+    cart[4] = values[3] / values[0];
+    HamiltonianDerivArgs args{cart, params, 4};
+    const double dHdpy = centralDifference(GSLSpinAlignedHamiltonianWrapper, &args, cart[4], step);
+    if (IsREAL8FailNaN(dHdpy))
+        return dHdpy;
+    return dHdpy / r;
+}
+
+EOB_EXPORT REAL8 VekSimIMRSpinAlignedEOBNonKeplerCoeff(const REAL8 values[4], SpinEOBParams *params)
+{
+    const double circular[4] = {values[0], values[1], 0.0, values[3]};
+    const double omega = VekSimIMRSpinAlignedEOBCalcOmega(circular, params, 1.0e-4);
+    if (IsREAL8FailNaN(omega))
+        return REAL8FailNaN();
+    const double r3 = values[0] * values[0] * values[0];
+    return 1.0 / (omega * omega * r3);
+}
