@@ -12,10 +12,13 @@
 #include "../support/mySpherical.h"
 #include "../support/pRK4pdeIntegrator.h"
 #include "../hamiltonian/pHamiltonian.h"
+#include "../hamiltonian/pHamiltonianOmegaPrec.h"
 #include "../waveform/facWaveformCoefficients.h"
 #include "../waveform/pFactorizedWaveform.h"
 #include "../waveform/newFactorizedWaveformPrec.h"
 #include "../waveform/pEnergyFluxEcc.h"
+#include "../waveform/newFactorizedWaveform.h"
+#include "../waveform/pEnergyFlux.h"
 #include "../dynamics/pSpinEOBParams.h"
 
 #endif

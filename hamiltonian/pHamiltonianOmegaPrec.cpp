@@ -1,0 +1,407 @@
+// Conservative Hamilton equations of the precessing model (position and
+// tortoise momentum) by central differences of the precessing Hamiltonian,
+// and the orbital frequency dH/dp_phi about the Newtonian orbital angular
+// momentum.
+#include "pHamiltonianOmegaPrec.h"
+
+#include "pHamiltonianInternal.h"
+
+#include "../waveform/facWaveformCoefficients.h"
+#include "../waveform/newFactorizedWaveformPrec.h"
+#include "../waveform/pFactorizedWaveform.h"
+
+#include "failValue.h"
+#include "logMacros.h"
+#include "pUtils.h"
+
+#include <gsl/gsl_deriv.h>
+#include <gsl/gsl_errno.h>
+
+#include <cmath>
+
+namespace {
+
+using eob_ham::cross3;
+using eob_ham::dot3;
+
+constexpr double kStep = 1.0e-4;             // central-difference step of every derivative here
+constexpr double kSpinThreshold = 1.0e-6;    // |sigmaKerr| below which the effective spin is 0
+constexpr double kPreRotationLimit = 0.9;    // |L_N . x| from which the frame is pre-rotated
+constexpr double kCos45 = 0.7071067811865475;
+constexpr int kCoeffVersion = 4;
+constexpr int kEccPrecVersion = 451;
+
+// Effective spin of the coefficient fits for the orbital axis Lhat:
+// sigmaKerr . Lhat / (1 - 2 eta) plus half the in-plane spin along sigmaKerr.
+double effectiveSpin(const double sK[3], const double S1[3], const double S2[3], const double Lhat[3], double eta)
+{
+    const double a = std::sqrt(dot3(sK, sK));
+    if (!(a > kSpinThreshold))
+        return 0.0;
+    const double s1L = dot3(S1, Lhat), s2L = dot3(S2, Lhat);
+    double Sperp[3];
+    for (int i = 0; i < 3; ++i)
+        Sperp[i] = (S1[i] - s1L * Lhat[i]) + (S2[i] - s2L * Lhat[i]);
+    return dot3(sK, Lhat) / (1.0 - 2.0 * eta) + dot3(Sperp, sK) / (2.0 * a * (1.0 - 2.0 * eta));
+}
+
+void normalise(double v[3])
+{
+    const double norm = std::sqrt(dot3(v, v));
+    for (int i = 0; i < 3; ++i)
+        v[i] /= norm;
+}
+
+// H/eta at the Cartesian state (x, p, S1, S2), spins in units of M^2.
+double GSLSpinPrecHamiltonianWrapperForRvecDerivs(double x, void *args)
+{
+    const auto *dArgs = static_cast<const HamiltonianDerivArgs *>(args);
+    const SpinEOBParams *params = dArgs->params;
+    if (dArgs->varyParam >= 12)
+        return REAL8FailNaN();
+    double tmp[12];
+    for (int i = 0; i < 12; ++i)
+        tmp[i] = dArgs->values[i];
+    tmp[dArgs->varyParam] = x;
+
+    // The mass-normalised combinations of spins given in units of the masses
+    // squared give sigmaKerr and sigmaStar in units of M^2.
+    const double mT2 = (params->m1 + params->m2) * (params->m1 + params->m2);
+    double s1Mass[3], s2Mass[3], sKd[3], sSd[3];
+    for (int i = 0; i < 3; ++i) {
+        s1Mass[i] = tmp[6 + i] * mT2;
+        s2Mass[i] = tmp[9 + i] * mT2;
+    }
+    REAL8Vector S1m{3, s1Mass}, S2m{3, s2Mass}, sK{3, sKd}, sS{3, sSd};
+    VekSimIMRSpinEOBCalculateSigmaKerr(&sK, params->m1, params->m2, &S1m, &S2m);
+    VekSimIMRSpinEOBCalculateSigmaStar(&sS, params->m1, params->m2, &S1m, &S2m);
+    const double a = std::sqrt(dot3(sKd, sKd));
+    if (std::isnan(a)) {
+        LOG_CRIT("a is nan in GSLSpinPrecHamiltonianWrapperForRvecDerivs!!");
+        LOG_CRIT("a = nan");
+        return REAL8FailNaN();
+    }
+
+    REAL8Vector xV{3, tmp}, pV{3, tmp + 3}, S1V{3, tmp + 6}, S2V{3, tmp + 9};
+    const double H = VekSimIMRSpinPrecEOBHamiltonian(params->eta, &xV, &pV, &S1V, &S2V, &sK, &sS, params->tortoise,
+                                                     params->hamCoeffs, params->hyperParams);
+    const double h = H / params->eta;
+    if (std::isnan(h)) {
+        LOG_CRIT("H is nan in GSLSpinPrecHamiltonianWrapperForRvecDerivs.");
+        LOG_CRIT("GSLSpinPrecHamiltonianWrapperForRvecDerivs (JUST inputs)::tmpVec %3.10f %3.10f %3.10f %3.10f "
+                 "%3.10f %3.10f %3.10f %3.10f %3.10f %3.10f %3.10f %3.10f",
+                 tmp[0], tmp[1], tmp[2], tmp[3], tmp[4], tmp[5], s1Mass[0], s1Mass[1], s1Mass[2], s2Mass[0],
+                 s2Mass[1], s2Mass[2]);
+        LOG_CRIT(" R = %3.10f", std::sqrt(dot3(tmp, tmp)));
+        LOG_CRIT("H = nan");
+        return REAL8FailNaN();
+    }
+    return h;
+}
+
+// H/eta at the polar state (r, theta, phi, p_r, p_theta, p_phi, S1, S2) about
+// the x axis: x = r cos(theta), y = -r sin(theta) sin(phi),
+// z = r sin(theta) cos(phi).
+double GSLSpinPrecHamiltonianWrapperFordHdpphi(double x, void *args)
+{
+    const auto *dArgs = static_cast<const HamiltonianDerivArgs *>(args);
+    const SpinEOBParams *params = dArgs->params;
+    if (dArgs->varyParam >= 12)
+        return REAL8FailNaN();
+    double tmp[12];
+    for (int i = 0; i < 12; ++i)
+        tmp[i] = dArgs->values[i];
+    tmp[dArgs->varyParam] = x;
+
+    const double r = tmp[0], pr = tmp[3], ptheta = tmp[4], pphi = tmp[5];
+    double theta = tmp[1], phi = tmp[2];
+    double xc[3] = {r * std::cos(theta), -r * std::sin(theta) * std::sin(phi), r * std::sin(theta) * std::cos(phi)};
+    double pc[3];
+    if (theta == 0.0 || theta == M_PI) {
+        // On the polar axis the momentum is converted about the z axis, where
+        // (pi/2, 0) and (pi/2, pi) name the poles theta = 0 and theta = pi.
+        phi = (theta == 0.0) ? 0.0 : M_PI;
+        theta = M_PI / 2.0;
+        const double st = std::sin(theta), ct = std::cos(theta), sp = std::sin(phi), cp = std::cos(phi);
+        pc[0] = pr * st * cp + (ptheta / r) * ct * cp - (pphi / (r * st)) * sp;
+        pc[1] = pr * st * sp + (ptheta / r) * ct * sp + (pphi / (r * st)) * cp;
+        pc[2] = pr * ct - (ptheta / r) * st;
+    } else {
+        const double st = std::sin(theta), ct = std::cos(theta), sp = std::sin(phi), cp = std::cos(phi);
+        pc[0] = pr * ct - (ptheta / r) * st;
+        pc[1] = -pr * st * sp - (ptheta / r) * ct * sp - (pphi / (r * st)) * cp;
+        pc[2] = pr * st * cp + (ptheta / r) * ct * cp - (pphi / (r * st)) * sp;
+    }
+
+    double sKd[3], sSd[3];
+    REAL8Vector S1V{3, tmp + 6}, S2V{3, tmp + 9}, sK{3, sKd}, sS{3, sSd};
+    EOBCalculateSigmaKerr(&sK, &S1V, &S2V);
+    EOBCalculateSigmaStar(&sS, params->m1, params->m2, &S1V, &S2V);
+    const double a = std::sqrt(dot3(sKd, sKd));
+    if (std::isnan(a)) {
+        LOG_CRIT("a is nan in GSLSpinPrecHamiltonianWrapperFordHdpphi !!");
+        LOG_CRIT("rpolar, ppolar = %3.10f %3.10f %3.10f %3.10f %3.10f %3.10f", r, theta, phi, pr, ptheta, pphi);
+        LOG_CRIT("rcart, pcart = %3.10f %3.10f %3.10f %3.10f %3.10f %3.10f", xc[0], xc[1], xc[2], pc[0], pc[1],
+                 pc[2]);
+        LOG_CRIT("a = nan");
+        return REAL8FailNaN();
+    }
+    REAL8Vector xV{3, xc}, pV{3, pc};
+    const double H = VekSimIMRSpinPrecEOBHamiltonian(params->eta, &xV, &pV, &S1V, &S2V, &sK, &sS, params->tortoise,
+                                                     params->hamCoeffs, params->hyperParams);
+    return H / params->eta;
+}
+
+// One central difference of an adapter. Returns false after a level-1
+// message when the library reports an error or when the derivative is NaN
+// (a failing Hamiltonian inside the difference).
+bool centralDifference(double (*f)(double, void *), HamiltonianDerivArgs *args, double x0, double *result)
+{
+    gsl_function F;
+    F.function = f;
+    F.params = args;
+    double absErr = 0.0;
+    if (gsl_deriv_central(&F, x0, kStep, result, &absErr) != GSL_SUCCESS) {
+        LOG_CRIT("Failure in GSL function");
+        return false;
+    }
+    if (std::isnan(*result)) {
+        LOG_CRIT("Derivative of the Hamiltonian with respect to entry %u is nan", args->varyParam);
+        return false;
+    }
+    return true;
+}
+
+// v' = R2 (R1 v) with the rows of R1 and R2.
+void rotateTwice(const double R1[3][3], const double R2[3][3], const double v[3], double out[3])
+{
+    double w[3];
+    for (int i = 0; i < 3; ++i)
+        w[i] = dot3(R1[i], v);
+    for (int i = 0; i < 3; ++i)
+        out[i] = dot3(R2[i], w);
+}
+
+} // namespace
+
+EOB_EXPORT int VekSpinPrecHcapRvecDerivative(REAL8 /*t*/, const REAL8 values[14], REAL8 dvalues[14],
+                                             SpinEOBParams *params)
+{
+    const double m1 = params->m1, m2 = params->m2, eta = params->eta;
+
+    // 1. Spin combinations of the state.
+    double S1[3], S2[3], sKd[3], sSd[3];
+    for (int i = 0; i < 3; ++i) {
+        S1[i] = values[6 + i];
+        S2[i] = values[9 + i];
+    }
+    REAL8Vector S1V{3, S1}, S2V{3, S2}, sK{3, sKd}, sS{3, sSd};
+    EOBCalculateSigmaKerr(&sK, &S1V, &S2V);
+    EOBCalculateSigmaStar(&sS, m1, m2, &S1V, &S2V);
+    const double a = std::sqrt(dot3(sKd, sKd));
+    if (std::isnan(a)) {
+        LOG_CRIT("a = nan");
+        return -1;
+    }
+
+    // Only the inputs are screened: the caller's output array may hold
+    // anything, a previous result included.
+    for (int i = 0; i < 12; ++i) {
+        if (std::isnan(values[i])) {
+            LOG_CRIT("values %3.10f %3.10f %3.10f %3.10f %3.10f %3.10f %3.10f %3.10f %3.10f %3.10f %3.10f %3.10f",
+                     values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7],
+                     values[8], values[9], values[10], values[11]);
+            LOG_CRIT("values = nan");
+            return -1;
+        }
+    }
+
+    // 2. Tortoise factor with the coefficients as they are on entry, the
+    //    physical momentum and the matrix T carrying dH/dp* into dx/dt.
+    const double *x = values;
+    const double *pT = values + 3;
+    const double r = std::sqrt(dot3(x, x));
+    const double n[3] = {x[0] / r, x[1] / r, x[2] / r};
+    const double prT = dot3(n, pT);
+    const HamiltonianCoeffs *c = params->hamCoeffs;
+    const double u = 1.0 / r, u2 = u * u, u3 = u2 * u, u4 = u3 * u, u5 = u4 * u;
+    const double w2 = r * r + a * a;
+    const double D = 1.0 + std::log(1.0 + 6.0 * eta * u2 + 2.0 * (26.0 - 3.0 * eta) * eta * u3);
+    const double m = eta * c->KK - 1.0;
+    const double bulk = 1.0 / (m * m) + 2.0 * u / m + a * a * u2;
+    const double logTerms =
+        1.0 + eta * c->k0 +
+        eta * std::log(std::fabs(1.0 + c->k1 * u + c->k2 * u2 + c->k3 * u3 + c->k4 * u4 + c->k5 * u5 +
+                                 c->k5l * u5 * std::log(u)));
+    const double deltaU = std::fabs(bulk * logTerms);
+    const double deltaT = r * r * deltaU;
+    const double deltaR = deltaT * D;
+    const double csi = params->tortoise != 0 ? std::sqrt(std::fabs(deltaT * deltaR)) / w2 : 1.0;
+    double state[12];
+    for (int i = 0; i < 12; ++i)
+        state[i] = values[i];
+    for (int i = 0; i < 3; ++i)
+        state[3 + i] = pT[i] - ((csi - 1.0) / csi) * prT * n[i];
+    double T[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            T[i][j] = (i == j ? 1.0 : 0.0) + (csi - 1.0) * n[i] * n[j];
+
+    // 4. Effective spin for the orbital axis along x cross p*.
+    double Lhat[3];
+    cross3(x, pT, Lhat);
+    normalise(Lhat);
+    const double S_con = effectiveSpin(sKd, S1, S2, Lhat, eta);
+
+    // 5. A local coefficient record for these spins replaces the record's own
+    //    while the derivatives are taken.
+    HamiltonianCoeffs local{};
+    if (VekSimIMRCalculateSpinPrecEOBHCoeffs_v2(&local, eta, a, S_con, kCoeffVersion, params->hyperParams) == -1)
+        return -1;
+    local.updateCoeffs = 0;
+    HamiltonianCoeffs *const saved = params->hamCoeffs;
+    params->hamCoeffs = &local;
+
+    // 6. Position derivatives at fixed physical momentum (its tortoise factor
+    //    only in the quartic radial term), then momentum derivatives of the
+    //    tortoise-momentum Hamiltonian refitted at every evaluation.
+    double g[6];
+    for (uint32_t i = 0; i < 6; ++i) {
+        HamiltonianDerivArgs args{nullptr, params, i};
+        bool ok;
+        if (i < 3) {
+            args.values = state;
+            params->tortoise = 2;
+            ok = centralDifference(GSLSpinPrecHamiltonianWrapperForRvecDerivs, &args, values[i], &g[i]);
+            params->tortoise = 1;
+        } else {
+            local.updateCoeffs = 1;
+            args.values = values;
+            ok = centralDifference(GSLSpinPrecHamiltonianWrapperForRvecDerivs, &args, values[i], &g[i]);
+        }
+        if (!ok) {
+            params->hamCoeffs = saved;
+            return -1;
+        }
+    }
+
+    // 7. The record's own coefficients again.
+    params->hamCoeffs = saved;
+
+    // 8. Spin projections: on Lhat for the circular filler, and on the
+    //    orbital frame (n, lambda, L_N) of the velocity for the eccentric one.
+    const double M = m1 + m2;
+    double chi1[3], chi2[3];
+    for (int i = 0; i < 3; ++i) {
+        chi1[i] = S1[i] * M * M / (m1 * m1);
+        chi2[i] = S2[i] * M * M / (m2 * m2);
+    }
+    const double chi1L = dot3(chi1, Lhat), chi2L = dot3(chi2, Lhat);
+    const double chiS = 0.5 * (chi1L + chi2L);
+    const double chiA = 0.5 * (chi1L - chi2L);
+    const double dm = (m1 - m2) / (m1 + m2);
+    const double chi = dm * chiA + (1.0 - 2.0 * eta) * chiS;
+
+    const double vel[3] = {g[3], g[4], g[5]};
+    double LN[3], lambda[3];
+    cross3(x, vel, LN);
+    normalise(LN);
+    cross3(LN, x, lambda);
+    normalise(lambda);
+    const double chiS_r = 0.5 * (dot3(chi1, n) + dot3(chi2, n));
+    const double chiS_lam = 0.5 * (dot3(chi1, lambda) + dot3(chi2, lambda));
+    const double chiS_LN = 0.5 * (dot3(chi1, LN) + dot3(chi2, LN));
+    const double chiA_r = 0.5 * (dot3(chi1, n) - dot3(chi2, n));
+    const double chiA_lam = 0.5 * (dot3(chi1, lambda) - dot3(chi2, lambda));
+    const double chiA_LN = 0.5 * (dot3(chi1, LN) - dot3(chi2, LN));
+
+    // 9-10. The record takes the spins of the state.
+    for (int i = 0; i < 3; ++i) {
+        params->s1Vec->data[i] = S1[i];
+        params->s2Vec->data[i] = S2[i];
+        params->sigmaStar->data[i] = sSd[i];
+        params->sigmaKerr->data[i] = sKd[i];
+    }
+    params->a = a;
+
+    // 11. Refill the factorized-waveform and Hamiltonian coefficients.
+    if (get_VersionFlag() == 3)
+        (void)EccPrec_CalcSpinPrecFacWaveformCoefficients(params->hCoeffs, m1, m2, eta, chi, chiS, chiA, chiS_r,
+                                                          chiS_lam, chiS_LN, chiA_r, chiA_lam, chiA_LN,
+                                                          kEccPrecVersion);
+    else
+        (void)VekSimIMREOBCalcSpinPrecFacWaveformCoefficients(params->hCoeffs, m1, m2, eta, chi, chiS, chiA,
+                                                              kCoeffVersion);
+    (void)VekSimIMRCalculateSpinPrecEOBHCoeffs_v2(params->hamCoeffs, eta, a, S_con, kCoeffVersion,
+                                                  params->hyperParams);
+
+    // 12. dx/dt = T dH/dp*, dp*/dt = -dH/dx at fixed physical momentum.
+    for (int i = 0; i < 3; ++i) {
+        dvalues[i] = T[i][0] * g[3] + T[i][1] * g[4] + T[i][2] * g[5];
+        dvalues[3 + i] = -g[i];
+    }
+    return 0;
+}
+
+EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBCalcOmega(const REAL8 values[14], SpinEOBParams *params)
+{
+    // 1. Velocity from the conservative equations (which also refresh the record).
+    double dvalues[14] = {0.0};
+    if (VekSpinPrecHcapRvecDerivative(0.0, values, dvalues, params) == -1)
+        return REAL8FailNaN();
+
+    // 2. Newtonian orbital axis.
+    const double *x = values;
+    double LN[3];
+    cross3(x, dvalues, LN);
+    normalise(LN);
+
+    // 3. An axis close to +x or -x is first turned by 45 degrees about z, so
+    //    that the frame below never divides by |L' x xhat| ~ 0.
+    double R1[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+    if (std::fabs(LN[0]) >= kPreRotationLimit) {
+        const double turned[3][3] = {{kCos45, -kCos45, 0.0}, {kCos45, kCos45, 0.0}, {0.0, 0.0, 1.0}};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                R1[i][j] = turned[i][j];
+    }
+    double Lp[3];
+    for (int i = 0; i < 3; ++i)
+        Lp[i] = dot3(R1[i], LN);
+
+    // 4. Rotation R2 with rows e1 = L', e2, e3: R2 R1 carries L_N onto +x.
+    const double xhat[3] = {1.0, 0.0, 0.0};
+    double R2[3][3];
+    for (int i = 0; i < 3; ++i)
+        R2[0][i] = Lp[i];
+    cross3(Lp, xhat, R2[1]);
+    normalise(R2[1]);
+    cross3(Lp, R2[1], R2[2]);
+    normalise(R2[2]);
+
+    // 5. The state in that frame.
+    double xr[3], pr[3], S1r[3], S2r[3];
+    rotateTwice(R1, R2, values, xr);
+    rotateTwice(R1, R2, values + 3, pr);
+    rotateTwice(R1, R2, values + 6, S1r);
+    rotateTwice(R1, R2, values + 9, S2r);
+
+    // 6. Polar state about the x axis, radial momentum dropped.
+    const double r = std::sqrt(dot3(xr, xr));
+    const double theta = std::acos(xr[0] / r);
+    const double phi = std::atan2(-xr[1], xr[2]);
+    double xCrossXhat[3], thetaDir[3];
+    cross3(xr, xhat, xCrossXhat);
+    cross3(xCrossXhat, xr, thetaDir);
+    const double ptheta = -dot3(thetaDir, pr) / (r * std::sin(theta));
+    const double pphi = -dot3(xCrossXhat, pr);
+    const double polar[12] = {r,      theta,  phi,    0.0,    ptheta, pphi,
+                              S1r[0], S1r[1], S1r[2], S2r[0], S2r[1], S2r[2]};
+
+    // 7. omega = dH/dp_phi.
+    HamiltonianDerivArgs args{polar, params, 5};
+    double omega = 0.0;
+    if (!centralDifference(GSLSpinPrecHamiltonianWrapperFordHdpphi, &args, pphi, &omega))
+        return REAL8FailNaN();
+    return omega;
+}

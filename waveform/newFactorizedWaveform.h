@@ -1,0 +1,178 @@
+/* Factorized multipolar modes of the circular generation and the precessing
+ * non-Keplerian coefficient.
+ *
+ * One inspiral mode at one sample of the dynamics is
+ *     h_lm = h^N_lm S_lm T_lm e^(i delta_lm) (rho_lm^l + f_lm),
+ * with h^N_lm the Newtonian mode at x = vPhi^2, S_lm the source term
+ * (effective energy 1 + (Hreal^2 - 1)/(2 eta) for l + m even, v pphi for
+ * l + m odd), T_lm the resummed tail factor and delta_lm, rho_lm, f_lm
+ * polynomials in v = omega^(1/3), vh (vh^3 = Hreal v^3) and
+ * eulerlog_m(v) = 0.5772156649015329 + ln(2 m v), whose coefficients are read
+ * from the run's FacWaveformCoefficients record. vPhi = r v^3 K^(1/3), with K
+ * the non-Keplerian coefficient 1/(omega_c^2 r^3) of the state.
+ *
+ * The flux form of a mode keeps only what its modulus needs: the phase-free
+ * Newtonian factor, |T_lm| written as a finite product, no delta_lm, and a
+ * shorter amplitude polynomial for (2,1), (3,3), (4,4) and (5,5).
+ *
+ * Every evaluator supports 2 <= l <= 8, 1 <= m <= l (highest l from 2 to 8
+ * for the all-modes evaluators), refuses anything else with a level-1
+ * message, returns 0 or -1 and writes its output only on success. The
+ * all-modes evaluators write mode (l, m) at hlmTable[(lMax + 1) l + m] of a
+ * caller-provided table of (lMax + 1)^2 entries and leave every other entry
+ * as it was. None of them allocates heap memory. */
+#ifndef EOBWAVE_NEWFACTORIZEDWAVEFORM_H
+#define EOBWAVE_NEWFACTORIZEDWAVEFORM_H
+
+#include "../support/eobExport.h"
+#include "../support/modelRecords.h"
+#include "../support/myUtils.h"
+#include "facWaveformCoefficients.h"
+
+EOB_BEGIN_DECLS
+
+/* Precessing non-Keplerian coefficient 1/(omega^2 |x|^3) of a precessing
+ * state, omega the orbital frequency about the Newtonian orbital axis with the
+ * radial momentum set to 0. Only entries 0-11 (position, tortoise momentum,
+ * S1, S2 in units of M^2) are read, so a 12-entry array is enough; values is
+ * never written. Through the frequency it refreshes the spin vectors, the
+ * Kerr parameter, the Hamiltonian coefficients and the factorized-waveform
+ * record of params (calibration slots 0) for the spins of the state. The
+ * failure value when the frequency fails. */
+EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBNonKeplerCoeff(const REAL8 values[], SpinEOBParams *params);
+
+/* Complex mode of the precessing pipeline. values = (r, phi, prT, pphi);
+ * cartValues = the 14 entries of a PrecessingState, whose phiRel + phiPrec is
+ * the Newtonian phase. K from the polar values when params->alignedSpins is
+ * set, else from cartValues; the coefficient record is saved before K and
+ * written back right after it (on every path), so the call leaves it as it
+ * found it. Refuses eta > 0.25 with "Eta seems to be > 0.25 - this isn't
+ * allowed!". */
+EOB_EXPORT int VekSimIMRSpinEOBGetPrecSpinFactorizedWaveform(COMPLEX16 *hlm, const REAL8Vector *values,
+                                                             const REAL8Vector *cartValues, REAL8 v, REAL8 Hreal,
+                                                             INT4 l, INT4 m, SpinEOBParams *params);
+
+/* Complex mode of the spin-aligned pipeline: K from the polar values, phase
+ * values[1]; params is only read. */
+EOB_EXPORT int VekSimIMRSpinEOBGetSASpinFactorizedWaveform(COMPLEX16 *hlm, const REAL8Vector *values, REAL8 v,
+                                                           REAL8 Hreal, INT4 l, INT4 m, SpinEOBParams *params);
+
+/* One mode from the spin-aligned state in the form chosen by modeForm:
+ * <= 0 the complex mode, 1 the flux form, >= 2 the amplitude rho^l + f alone.
+ * vPhi = v (no K) when params->alignedSpins is 0. params is only read. */
+EOB_EXPORT int VekSimIMRSpinEOBGetSpinFactorizedWaveform(COMPLEX16 *hlm, const REAL8Vector *values, REAL8 v,
+                                                         REAL8 Hreal, INT4 l, INT4 m, SpinEOBParams *params,
+                                                         INT4 modeForm);
+
+/* Every precessing mode 2 <= l <= lMax, 1 <= m <= l in flux form, with one K
+ * for all of them: from values when params->alignedSpins is set, else the
+ * precessing coefficient of cartValues (whose first 12 entries alone are
+ * read). The record is not restored: it is left as that coefficient refilled
+ * it. */
+EOB_EXPORT int VekSimIMRSpinEOBFluxGetPrecSpinFactorizedWaveform(COMPLEX16 *hlmTable, const REAL8Vector *values,
+                                                                 const REAL8Vector *cartValues, REAL8 v,
+                                                                 REAL8 Hreal, INT4 lMax, SpinEOBParams *params);
+
+/* The spin-aligned twin: K always from the polar values; params is only
+ * read. */
+EOB_EXPORT int VekSimIMRSpinEOBFluxGetSASpinFactorizedWaveform(COMPLEX16 *hlmTable, const REAL8Vector *values,
+                                                               REAL8 v, REAL8 Hreal, INT4 lMax,
+                                                               SpinEOBParams *params);
+
+EOB_END_DECLS
+
+#if defined(__cplusplus) && defined(EOBWAVE_INTERNAL)
+/* Library-internal machinery shared by the mode evaluators of every
+ * generation (not exported; visible only inside the library and its tests). */
+namespace facmodes {
+
+constexpr int kMinL = 2;
+constexpr int kMaxL = 8;
+
+/* 2 <= l <= 8 and 1 <= m <= l. */
+constexpr bool modeSupported(int l, int m)
+{
+    return l >= kMinL && l <= kMaxL && m >= 1 && m <= l;
+}
+
+/* Refuses an unsupported (l, m) with a level-1 message; true when supported. */
+bool checkMode(int l, int m);
+
+/* Refuses a highest l outside 2..8 with a level-1 message; true when valid. */
+bool checkLMax(int lMax);
+
+/* Powers of v and vh of one sample. */
+struct VelocityPowers {
+    double v, v2, v3, v4, v5, v6, v7, v8, v10;
+    double vh, vh3, vh4, vh6, vh7, vh9;
+};
+VelocityPowers velocityPowers(double v, double Hreal);
+
+/* eulerlog_m(v) = gamma_E + ln(2 m v). */
+double eulerLog(int m, double v);
+
+/* Which generation of the polynomial table is evaluated:
+ *   Full        the complete polynomials (complex modes);
+ *   SingleMode  the spin-aligned single-mode evaluator: (2,1) f = f21v1 v,
+ *               short (3,3), (4,4), (5,5) amplitudes, and phases without
+ *               delta44vh9 and with (5,5) limited to delta55vh3, delta55v5;
+ *   AllModes    the all-modes flux evaluators: as SingleMode, but (2,1)
+ *               f = f21v1 v + f21v3 v^3 (phases are not used). */
+enum class PolynomialSet { Full, SingleMode, AllModes };
+
+struct ModePolynomials {
+    double delta;          /* phase correction */
+    double rho;            /* amplitude residual */
+    std::complex<double> f; /* additive amplitude term */
+};
+
+/* delta_lm, rho_lm and f_lm of a supported mode. */
+ModePolynomials modePolynomials(const FacWaveformCoefficients &c, int l, int m, const VelocityPowers &p,
+                                double eulerlog, PolynomialSet set);
+
+/* Source term: effective energy for l + m even, v pphi for l + m odd. */
+double sourceTerm(int l, int m, double eta, double Hreal, double v, double pphi);
+
+/* rho^l + f (f alone when eta is exactly 0.25 and m is odd). */
+std::complex<double> amplitude(int l, int m, double eta, double rho, std::complex<double> f);
+
+/* Complex tail factor T_lm at k = m v^3, khat = Hreal k. Returns false
+ * (with the level-1 message "Error in GSL function", or
+ * "Error in GSL function: %s" with the error text when withErrorText is set)
+ * when the log-gamma or the factorial cannot be formed; the tail argument is
+ * checked first so that the numerical library's handler is never reached. */
+bool complexTail(int l, double k, double khat, bool withErrorText, std::complex<double> *tail);
+
+/* |T_lm| as a finite product, false (message as above) when l! fails. */
+bool tailModulus(int l, double khat, bool withErrorText, double *tail);
+
+/* T (cos delta + i sin delta), scaled by S, times A, times h^N. */
+std::complex<double> assemble(std::complex<double> tail, double delta, double source, std::complex<double> amp,
+                              std::complex<double> newtonian);
+
+/* Saves the whole coefficient record and writes it back when the scope ends,
+ * on every path. */
+class CoefficientRecordGuard {
+public:
+    explicit CoefficientRecordGuard(FacWaveformCoefficients *record) : record_(record)
+    {
+        if (record_)
+            saved_ = *record_;
+    }
+    ~CoefficientRecordGuard()
+    {
+        if (record_)
+            *record_ = saved_;
+    }
+    CoefficientRecordGuard(const CoefficientRecordGuard &) = delete;
+    CoefficientRecordGuard &operator=(const CoefficientRecordGuard &) = delete;
+
+private:
+    FacWaveformCoefficients *record_;
+    FacWaveformCoefficients saved_;
+};
+
+} // namespace facmodes
+#endif
+
+#endif

@@ -1,0 +1,182 @@
+// Flux forms of the factorized modes: one spin-aligned mode in a chosen form,
+// and all modes up to a highest l at once for the precessing and the
+// spin-aligned energy flux. The flux needs only |h_lm|, so the tail factor is
+// its modulus written as a finite product and the phase correction is left
+// out.
+#include "newFactorizedWaveform.h"
+
+#include "failValue.h"
+#include "hamiltonian/pHamiltonian.h"
+#include "logMacros.h"
+#include "pFactorizedWaveform.h"
+
+#include <cmath>
+#include <complex>
+
+namespace {
+
+using cplx = std::complex<double>;
+
+constexpr UINT4 kPolarEntries = 4;
+constexpr UINT4 kFrequencyEntries = 12;
+
+bool checkVector(const REAL8Vector *vec, UINT4 length, const char *name)
+{
+    if (vec && vec->data && vec->length >= length)
+        return true;
+    LOG_CRIT("%s must hold at least %u values.", name, (unsigned)length);
+    return false;
+}
+
+bool checkRecord(const void *out, const SpinEOBParams *params)
+{
+    if (out && params && params->hCoeffs && params->prefixes)
+        return true;
+    LOG_CRIT("Missing output or parameter record.");
+    return false;
+}
+
+// One mode in flux form from the velocity vPhi of the Newtonian factor.
+int fluxMode(COMPLEX16 *h, double r, double phi, double pphi, double v, double vPhi, double Hreal, int l, int m,
+             const facmodes::VelocityPowers &p, const SpinEOBParams *params, facmodes::PolynomialSet set,
+             bool withErrorText)
+{
+    const double eta = params->eta;
+    const double eL = facmodes::eulerLog(m, v);
+
+    COMPLEX16 hNewton;
+    if (VekSimIMRSpinEOBFluxCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phi, (UINT4)l, m, params) != 0)
+        return -1;
+
+    const double source = facmodes::sourceTerm(l, m, eta, Hreal, v, pphi);
+
+    const double khat = Hreal * (m * p.v3);
+    double tail;
+    if (!facmodes::tailModulus(l, khat, withErrorText, &tail))
+        return -1;
+
+    const facmodes::ModePolynomials poly = facmodes::modePolynomials(*params->hCoeffs, l, m, p, eL, set);
+    const cplx amp = facmodes::amplitude(l, m, eta, poly.rho, poly.f);
+
+    *h = facmodes::assemble(cplx(tail, 0.0), 0.0, source, amp, hNewton);
+    return 0;
+}
+
+// The mode loop of the all-modes evaluators, once K is known.
+int fluxModeTable(COMPLEX16 *hlmTable, const REAL8Vector *values, double v, double Hreal, int lMax, double K,
+                  const SpinEOBParams *params)
+{
+    const double r = values->data[0];
+    const double phi = values->data[1];
+    const double pphi = values->data[3];
+    const facmodes::VelocityPowers p = facmodes::velocityPowers(v, Hreal);
+    const double vPhi = r * p.v3 * std::cbrt(K);
+
+    for (int l = facmodes::kMinL; l <= lMax; ++l) {
+        for (int m = 1; m <= l; ++m) {
+            COMPLEX16 h;
+            if (fluxMode(&h, r, phi, pphi, v, vPhi, Hreal, l, m, p, params, facmodes::PolynomialSet::AllModes,
+                         false) != 0)
+                return -1;
+            hlmTable[(lMax + 1) * l + m] = h;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+EOB_EXPORT int VekSimIMRSpinEOBGetSpinFactorizedWaveform(COMPLEX16 *hlm, const REAL8Vector *values, REAL8 v,
+                                                         REAL8 Hreal, INT4 l, INT4 m, SpinEOBParams *params,
+                                                         INT4 modeForm)
+{
+    if (!facmodes::checkMode(l, m))
+        return -1;
+    if (!checkRecord(hlm, params) || !checkVector(values, kPolarEntries, "values"))
+        return -1;
+
+    const double eta = params->eta;
+    const double r = values->data[0];
+    const double phi = values->data[1];
+    const double pphi = values->data[3];
+    const facmodes::VelocityPowers p = facmodes::velocityPowers(v, Hreal);
+    const double eL = facmodes::eulerLog(m, v);
+
+    double vPhi = v;
+    if (params->alignedSpins) {
+        const double K = VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params);
+        if (IsREAL8FailNaN(K))
+            return -1;
+        vPhi = r * p.v3 * std::cbrt(K);
+    }
+
+    COMPLEX16 hNewton;
+    const int newtonStatus =
+        (modeForm >= 1)
+            ? VekSimIMRSpinEOBFluxCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phi, (UINT4)l, m, params)
+            : VekSimIMRSpinEOBCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phi, (UINT4)l, m, params);
+    if (newtonStatus != 0)
+        return -1;
+
+    const double source = facmodes::sourceTerm(l, m, eta, Hreal, v, pphi);
+
+    const double k = m * p.v3;
+    const double khat = Hreal * k;
+    cplx tail;
+    const facmodes::ModePolynomials poly =
+        facmodes::modePolynomials(*params->hCoeffs, l, m, p, eL, facmodes::PolynomialSet::SingleMode);
+    double delta = 0.0;
+    if (modeForm >= 1) {
+        double modulus;
+        if (!facmodes::tailModulus(l, khat, true, &modulus))
+            return -1;
+        tail = cplx(modulus, 0.0);
+    } else {
+        if (!facmodes::complexTail(l, k, khat, true, &tail))
+            return -1;
+        delta = poly.delta;
+    }
+
+    const cplx amp = facmodes::amplitude(l, m, eta, poly.rho, poly.f);
+    if (modeForm >= 2) {
+        *hlm = amp;
+        return 0;
+    }
+    *hlm = facmodes::assemble(tail, delta, source, amp, hNewton);
+    return 0;
+}
+
+EOB_EXPORT int VekSimIMRSpinEOBFluxGetPrecSpinFactorizedWaveform(COMPLEX16 *hlmTable, const REAL8Vector *values,
+                                                                 const REAL8Vector *cartValues, REAL8 v,
+                                                                 REAL8 Hreal, INT4 lMax, SpinEOBParams *params)
+{
+    if (!facmodes::checkLMax(lMax))
+        return -1;
+    if (!checkRecord(hlmTable, params) || !checkVector(values, kPolarEntries, "values"))
+        return -1;
+    if (!params->alignedSpins && !checkVector(cartValues, kFrequencyEntries, "cartValues"))
+        return -1;
+
+    // One K for every mode; the precessing form leaves the record refilled
+    // for the spins of the state, and the modes read it so.
+    const double K = params->alignedSpins ? VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params)
+                                          : VekSimIMRSpinPrecEOBNonKeplerCoeff(cartValues->data, params);
+    if (IsREAL8FailNaN(K))
+        return -1;
+    return fluxModeTable(hlmTable, values, v, Hreal, lMax, K, params);
+}
+
+EOB_EXPORT int VekSimIMRSpinEOBFluxGetSASpinFactorizedWaveform(COMPLEX16 *hlmTable, const REAL8Vector *values,
+                                                               REAL8 v, REAL8 Hreal, INT4 lMax,
+                                                               SpinEOBParams *params)
+{
+    if (!facmodes::checkLMax(lMax))
+        return -1;
+    if (!checkRecord(hlmTable, params) || !checkVector(values, kPolarEntries, "values"))
+        return -1;
+
+    const double K = VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params);
+    if (IsREAL8FailNaN(K))
+        return -1;
+    return fluxModeTable(hlmTable, values, v, Hreal, lMax, K, params);
+}

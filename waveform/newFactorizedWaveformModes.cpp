@@ -1,0 +1,468 @@
+// Factorized complex modes of the circular generation: the velocity
+// variables, source term, tail factor and coefficient polynomials of every
+// mode with 2 <= l <= 8, the two complex-mode evaluators and the precessing
+// non-Keplerian coefficient.
+#include "newFactorizedWaveform.h"
+
+#include "failValue.h"
+#include "hamiltonian/pHamiltonian.h"
+#include "hamiltonian/pHamiltonianOmegaPrec.h"
+#include "logMacros.h"
+#include "pFactorizedWaveform.h"
+
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_sf_gamma.h>
+
+#include <cmath>
+#include <complex>
+
+namespace facmodes {
+
+using cplx = std::complex<double>;
+
+namespace {
+
+constexpr double kEulerGamma = 0.5772156649015329;
+constexpr double kPi = 3.141592653589793;
+constexpr double kSqrtE = 1.6487212707001282;
+constexpr double kFourPi = 12.566370614359172;
+
+// Beyond this |Im z| of Gamma(l + 1 + i Im z) the log-gamma of the numerical
+// library reduces an angle it can no longer resolve and calls its error
+// handler. Physical tail arguments (2 m omega H) are of order 10 at most.
+constexpr double kMaxTailArgument = 1.0e6;
+
+void logGslFailure(bool withErrorText, int status)
+{
+    if (withErrorText)
+        LOG_CRIT("Error in GSL function: %s", gsl_strerror(status));
+    else
+        LOG_CRIT("Error in GSL function");
+}
+
+// l! for 2 <= l <= 8 (the library refuses only l > 170).
+bool factorial(int l, bool withErrorText, double *out)
+{
+    gsl_sf_result fact;
+    const int status = gsl_sf_fact_e((unsigned)l, &fact);
+    if (status != GSL_SUCCESS) {
+        logGslFailure(withErrorText, status);
+        return false;
+    }
+    *out = fact.val;
+    return true;
+}
+
+} // namespace
+
+bool checkMode(int l, int m)
+{
+    if (modeSupported(l, m))
+        return true;
+    LOG_CRIT("Currently mode (%d, %d) is unsupported in new factorized waveform.", l, m);
+    return false;
+}
+
+bool checkLMax(int lMax)
+{
+    if (lMax >= kMinL && lMax <= kMaxL)
+        return true;
+    LOG_CRIT("The highest l of the modes, lMax = %d, must lie between %d and %d.", lMax, kMinL, kMaxL);
+    return false;
+}
+
+VelocityPowers velocityPowers(double v, double Hreal)
+{
+    VelocityPowers p;
+    p.v = v;
+    p.v2 = v * v;
+    p.v3 = p.v2 * v;
+    p.v4 = p.v3 * v;
+    p.v5 = p.v4 * v;
+    p.v6 = p.v5 * v;
+    p.v7 = p.v6 * v;
+    p.v8 = p.v7 * v;
+    p.v10 = p.v8 * p.v2;
+    p.vh3 = Hreal * p.v3;
+    p.vh = std::cbrt(p.vh3);
+    p.vh4 = p.vh3 * p.vh;
+    p.vh6 = p.vh3 * p.vh3;
+    p.vh7 = p.vh6 * p.vh;
+    p.vh9 = p.vh6 * p.vh3;
+    return p;
+}
+
+double eulerLog(int m, double v)
+{
+    return kEulerGamma + std::log(2.0 * m * v);
+}
+
+ModePolynomials modePolynomials(const FacWaveformCoefficients &c, int l, int m, const VelocityPowers &p,
+                                double eL, PolynomialSet set)
+{
+    const double v = p.v, v2 = p.v2, v3 = p.v3, v4 = p.v4, v5 = p.v5, v6 = p.v6, v7 = p.v7, v8 = p.v8, v10 = p.v10;
+    const double vh3 = p.vh3, vh4 = p.vh4, vh6 = p.vh6, vh7 = p.vh7, vh9 = p.vh9;
+    const bool full = (set == PolynomialSet::Full);
+
+    ModePolynomials q{0.0, 1.0, cplx(0.0, 0.0)};
+    switch (l * 10 + m) {
+    case 22:
+        q.delta = c.delta22vh3 * vh3 + c.delta22vh6 * vh6 + c.delta22vh9 * vh9 + c.delta22v5 * v5 +
+                  c.delta22v6 * v6 + c.delta22v8 * v8;
+        q.rho = 1.0 + c.rho22v2 * v2 + c.rho22v3 * v3 + c.rho22v4 * v4 + c.rho22v5 * v5 + c.rho22v6 * v6 +
+                c.rho22v6l * eL * v6 + c.rho22v7 * v7 + c.rho22v8 * v8 + c.rho22v8l * eL * v8 + c.rho22v10 * v10 +
+                c.rho22v10l * eL * v10;
+        break;
+    case 21:
+        q.delta = c.delta21vh3 * vh3 + c.delta21vh6 * vh6 + c.delta21vh7 * vh7 + c.delta21vh9 * vh9 +
+                  c.delta21v5 * v5 + c.delta21v7 * v7;
+        q.rho = 1.0 + c.rho21v1 * v + c.rho21v2 * v2 + c.rho21v3 * v3 + c.rho21v4 * v4 + c.rho21v5 * v5 +
+                c.rho21v6 * v6 + c.rho21v6l * eL * v6 + c.rho21v7 * v7 + c.rho21v7l * eL * v7 + c.rho21v8 * v8 +
+                c.rho21v8l * eL * v8 + c.rho21v10 * v10 + c.rho21v10l * eL * v10;
+        if (full)
+            q.f = c.f21v1 * v + c.f21v3 * v3 + c.f21v4 * v4 + c.f21v5 * v5 + c.f21v6 * v6 + c.f21v7c * v7;
+        else if (set == PolynomialSet::SingleMode)
+            q.f = c.f21v1 * v;
+        else
+            q.f = c.f21v1 * v + c.f21v3 * v3;
+        break;
+    case 33:
+        q.delta = c.delta33vh3 * vh3 + c.delta33vh6 * vh6 + c.delta33vh9 * vh9 + c.delta33v5 * v5 +
+                  c.delta33v7 * v7;
+        if (full) {
+            q.rho = 1.0 + c.rho33v2 * v2 + c.rho33v3 * v3 + c.rho33v4 * v4 + c.rho33v5 * v5 + c.rho33v6 * v6 +
+                    c.rho33v6l * eL * v6 + c.rho33v7 * v7 + c.rho33v8 * v8 + c.rho33v8l * eL * v8 +
+                    c.rho33v10 * v10 + c.rho33v10l * eL * v10;
+            q.f = cplx(c.f33v3 * v3 + c.f33v4 * v4 + c.f33v5 * v5 + c.f33v6 * v6, c.f33vh6 * vh6);
+        } else {
+            q.rho = 1.0 + c.rho33v2 * v2 + c.rho33v3 * v3 + c.rho33v4 * v4 + c.rho33v5 * v5 + c.rho33v6 * v6 +
+                    c.rho33v6l * eL * v6 + c.rho33v7 * v7 + c.rho33v8 * v8 + c.rho33v8l * eL * v8;
+            q.f = c.f33v3 * v3;
+        }
+        break;
+    case 32:
+        q.delta = c.delta32vh3 * vh3 + c.delta32vh4 * vh4 + c.delta32vh6 * vh6 + c.delta32vh9 * vh9;
+        q.rho = 1.0 + c.rho32v1 * v + c.rho32v2 * v2 + c.rho32v3 * v3 + c.rho32v4 * v4 + c.rho32v5 * v5 +
+                c.rho32v6 * v6 + c.rho32v6l * eL * v6 + c.rho32v8 * v8 + c.rho32v8l * eL * v8;
+        break;
+    case 31:
+        q.delta = c.delta31vh3 * vh3 + c.delta31vh6 * vh6 + c.delta31vh7 * vh7 + c.delta31vh9 * vh9 +
+                  c.delta31v5 * v5;
+        q.rho = 1.0 + c.rho31v2 * v2 + c.rho31v3 * v3 + c.rho31v4 * v4 + c.rho31v5 * v5 + c.rho31v6 * v6 +
+                c.rho31v6l * eL * v6 + c.rho31v7 * v7 + c.rho31v8 * v8 + c.rho31v8l * eL * v8;
+        q.f = c.f31v3 * v3;
+        break;
+    case 44:
+        if (full)
+            q.delta = c.delta44vh3 * vh3 + c.delta44vh6 * vh6 + c.delta44vh9 * vh9 + c.delta44v5 * v5;
+        else
+            q.delta = c.delta44vh3 * vh3 + c.delta44vh6 * vh6 + c.delta44v5 * v5;
+        if (full)
+            q.rho = 1.0 + c.rho44v2 * v2 + c.rho44v3 * v3 + c.rho44v4 * v4 + c.rho44v5 * v5 + c.rho44v6 * v6 +
+                    c.rho44v6l * eL * v6 + c.rho44v8 * v8 + c.rho44v8l * eL * v8 + c.rho44v10 * v10 +
+                    c.rho44v10l * eL * v10;
+        else
+            q.rho = 1.0 + c.rho44v2 * v2 + c.rho44v3 * v3 + c.rho44v4 * v4 + c.rho44v5 * v5 + c.rho44v6 * v6 +
+                    c.rho44v6l * eL * v6;
+        break;
+    case 43:
+        q.delta = c.delta43vh3 * vh3 + c.delta43vh4 * vh4 + c.delta43vh6 * vh6;
+        q.rho = 1.0 + c.rho43v1 * v + c.rho43v2 * v2 + c.rho43v4 * v4 + c.rho43v5 * v5 + c.rho43v6 * v6 +
+                c.rho43v6l * eL * v6;
+        q.f = c.f43v1 * v;
+        break;
+    case 42:
+        q.delta = c.delta42vh3 * vh3 + c.delta42vh6 * vh6;
+        q.rho = 1.0 + c.rho42v2 * v2 + c.rho42v3 * v3 + c.rho42v4 * v4 + c.rho42v5 * v5 + c.rho42v6 * v6 +
+                c.rho42v6l * eL * v6;
+        break;
+    case 41:
+        q.delta = c.delta41vh3 * vh3 + c.delta41vh4 * vh4 + c.delta41vh6 * vh6;
+        q.rho = 1.0 + c.rho41v1 * v + c.rho41v2 * v2 + c.rho41v4 * v4 + c.rho41v5 * v5 + c.rho41v6 * v6 +
+                c.rho41v6l * eL * v6;
+        q.f = c.f41v1 * v;
+        break;
+    case 55:
+        if (full) {
+            q.delta = c.delta55vh3 * vh3 + c.delta55vh6 * vh6 + c.delta55vh9 * vh9 + c.delta55v5 * v5;
+            q.rho = 1.0 + c.rho55v2 * v2 + c.rho55v3 * v3 + c.rho55v4 * v4 + c.rho55v5 * v5 + c.rho55v6 * v6 +
+                    c.rho55v6l * eL * v6 + c.rho55v8 * v8 + c.rho55v8l * eL * v8 + c.rho55v10 * v10 +
+                    c.rho55v10l * eL * v10;
+            q.f = c.f55v3 * v3 + c.f55v4 * v4 + c.f55v5c * v5;
+        } else {
+            q.delta = c.delta55vh3 * vh3 + c.delta55v5 * v5;
+            q.rho = 1.0 + c.rho55v2 * v2 + c.rho55v3 * v3 + c.rho55v4 * v4 + c.rho55v5 * v5 + c.rho55v6 * v6;
+        }
+        break;
+    case 54:
+        q.delta = c.delta54vh3 * vh3 + c.delta54vh4 * vh4;
+        q.rho = 1.0 + c.rho54v2 * v2 + c.rho54v3 * v3 + c.rho54v4 * v4;
+        break;
+    case 53:
+        q.delta = c.delta53vh3 * vh3;
+        q.rho = 1.0 + c.rho53v2 * v2 + c.rho53v3 * v3 + c.rho53v4 * v4 + c.rho53v5 * v5;
+        break;
+    case 52:
+        q.delta = c.delta52vh3 * vh3 + c.delta52vh4 * vh4;
+        q.rho = 1.0 + c.rho52v2 * v2 + c.rho52v3 * v3 + c.rho52v4 * v4;
+        break;
+    case 51:
+        q.delta = c.delta51vh3 * vh3;
+        q.rho = 1.0 + c.rho51v2 * v2 + c.rho51v3 * v3 + c.rho51v4 * v4 + c.rho51v5 * v5;
+        break;
+    case 66:
+        q.delta = c.delta66vh3 * vh3;
+        q.rho = 1.0 + c.rho66v2 * v2 + c.rho66v3 * v3 + c.rho66v4 * v4;
+        break;
+    case 65:
+        q.delta = c.delta65vh3 * vh3;
+        q.rho = 1.0 + c.rho65v2 * v2 + c.rho65v3 * v3;
+        break;
+    case 64:
+        q.delta = c.delta64vh3 * vh3;
+        q.rho = 1.0 + c.rho64v2 * v2 + c.rho64v3 * v3 + c.rho64v4 * v4;
+        break;
+    case 63:
+        q.delta = c.delta63vh3 * vh3;
+        q.rho = 1.0 + c.rho63v2 * v2 + c.rho63v3 * v3;
+        break;
+    case 62:
+        q.delta = c.delta62vh3 * vh3;
+        q.rho = 1.0 + c.rho62v2 * v2 + c.rho62v3 * v3 + c.rho62v4 * v4;
+        break;
+    case 61:
+        q.delta = c.delta61vh3 * vh3;
+        q.rho = 1.0 + c.rho61v2 * v2 + c.rho61v3 * v3;
+        break;
+    case 77:
+        q.delta = c.delta77vh3 * vh3;
+        q.rho = 1.0 + c.rho77v2 * v2 + c.rho77v3 * v3;
+        break;
+    case 76:
+        q.rho = 1.0 + c.rho76v2 * v2;
+        break;
+    case 75:
+        q.delta = c.delta75vh3 * vh3;
+        q.rho = 1.0 + c.rho75v2 * v2 + c.rho75v3 * v3;
+        break;
+    case 74:
+        q.rho = 1.0 + c.rho74v2 * v2;
+        break;
+    case 73:
+        q.delta = c.delta73vh3 * vh3;
+        q.rho = 1.0 + c.rho73v2 * v2 + c.rho73v3 * v3;
+        break;
+    case 72:
+        q.rho = 1.0 + c.rho72v2 * v2;
+        break;
+    case 71:
+        q.delta = c.delta71vh3 * vh3;
+        q.rho = 1.0 + c.rho71v2 * v2 + c.rho71v3 * v3;
+        break;
+    case 88:
+        q.rho = 1.0 + c.rho88v2 * v2;
+        break;
+    case 87:
+        q.rho = 1.0 + c.rho87v2 * v2;
+        break;
+    case 86:
+        q.rho = 1.0 + c.rho86v2 * v2;
+        break;
+    case 85:
+        q.rho = 1.0 + c.rho85v2 * v2;
+        break;
+    case 84:
+        q.rho = 1.0 + c.rho84v2 * v2;
+        break;
+    case 83:
+        q.rho = 1.0 + c.rho83v2 * v2;
+        break;
+    case 82:
+        q.rho = 1.0 + c.rho82v2 * v2;
+        break;
+    case 81:
+        q.rho = 1.0 + c.rho81v2 * v2;
+        break;
+    default:
+        break;
+    }
+    return q;
+}
+
+double sourceTerm(int l, int m, double eta, double Hreal, double v, double pphi)
+{
+    if ((l + m) % 2 == 0)
+        return 1.0 + (Hreal * Hreal - 1.0) / (2.0 * eta);
+    return v * pphi;
+}
+
+cplx amplitude(int l, int m, double eta, double rho, cplx f)
+{
+    if (eta == 0.25 && m % 2 == 1)
+        return f;
+    cplx a(1.0, 0.0);
+    for (int j = 0; j < l; ++j)
+        a *= rho;
+    return a + f;
+}
+
+bool complexTail(int l, double k, double khat, bool withErrorText, cplx *tail)
+{
+    // An argument the log-gamma cannot reduce is refused as the library
+    // itself would refuse it, before the call.
+    if (!(std::fabs(2.0 * khat) <= kMaxTailArgument)) {
+        logGslFailure(withErrorText, GSL_EDOM);
+        return false;
+    }
+    gsl_sf_result lnr, arg;
+    const int status = gsl_sf_lngamma_complex_e(l + 1.0, -2.0 * khat, &lnr, &arg);
+    if (status != GSL_SUCCESS) {
+        logGslFailure(withErrorText, status);
+        return false;
+    }
+    double lFact;
+    if (!factorial(l, withErrorText, &lFact))
+        return false;
+    const double modulus = std::exp(lnr.val + kPi * khat);
+    const double theta = arg.val + 2.0 * khat * std::log(4.0 * k / kSqrtE);
+    *tail = cplx(modulus * std::cos(theta) / lFact, modulus * std::sin(theta) / lFact);
+    return true;
+}
+
+bool tailModulus(int l, double khat, bool withErrorText, double *tail)
+{
+    double lFact;
+    if (!factorial(l, withErrorText, &lFact))
+        return false;
+    double product = 1.0;
+    for (int j = 1; j <= l; ++j)
+        product *= (double)(j * j) + 4.0 * khat * khat;
+    *tail = std::sqrt(kFourPi * khat / (1.0 - std::exp(-kFourPi * khat))) / lFact * std::sqrt(product);
+    return true;
+}
+
+cplx assemble(cplx tail, double delta, double source, cplx amp, cplx newtonian)
+{
+    cplx h = tail * cplx(std::cos(delta), std::sin(delta));
+    h = cplx(source * h.real(), source * h.imag());
+    h = amp * h;
+    return h * newtonian;
+}
+
+} // namespace facmodes
+
+namespace {
+
+using facmodes::cplx;
+
+constexpr int kPolarEntries = 4;
+constexpr int kStateEntries = 14;
+constexpr int kFrequencyEntries = 12;
+
+// Which complex-mode evaluator runs.
+enum class Pipeline { Precessing, SpinAligned };
+
+bool checkVector(const REAL8Vector *vec, UINT4 length, const char *name)
+{
+    if (vec && vec->data && vec->length >= length)
+        return true;
+    LOG_CRIT("%s must hold at least %u values.", name, (unsigned)length);
+    return false;
+}
+
+// The steps shared by both complex-mode evaluators.
+int complexMode(COMPLEX16 *hlm, const REAL8Vector *values, const REAL8Vector *cartValues, double v, double Hreal,
+                int l, int m, SpinEOBParams *params, Pipeline pipeline)
+{
+    if (!facmodes::checkMode(l, m))
+        return -1;
+    if (!hlm || !params || !params->hCoeffs || !params->prefixes) {
+        LOG_CRIT("Missing output or parameter record.");
+        return -1;
+    }
+    if (!checkVector(values, kPolarEntries, "values"))
+        return -1;
+    if (pipeline == Pipeline::Precessing && !checkVector(cartValues, kStateEntries, "cartValues"))
+        return -1;
+
+    const double eta = params->eta;
+    if (eta > 0.25) {
+        LOG_CRIT("Eta seems to be > 0.25 - this isn't allowed!");
+        return -1;
+    }
+
+    const double r = values->data[0];
+    const double pphi = values->data[3];
+    const facmodes::VelocityPowers p = facmodes::velocityPowers(v, Hreal);
+    const double eL = facmodes::eulerLog(m, v);
+
+    double K;
+    if (pipeline == Pipeline::Precessing) {
+        // The precessing frequency refills the record for the spins of the
+        // state; the modes must see the record the calling stage prepared.
+        facmodes::CoefficientRecordGuard keep(params->hCoeffs);
+        K = params->alignedSpins ? VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params)
+                                 : VekSimIMRSpinPrecEOBNonKeplerCoeff(cartValues->data, params);
+    } else {
+        K = VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params);
+    }
+    if (IsREAL8FailNaN(K))
+        return -1;
+    const double vPhi = r * p.v3 * std::cbrt(K);
+
+    const double phase =
+        (pipeline == Pipeline::Precessing) ? cartValues->data[12] + cartValues->data[13] : values->data[1];
+    COMPLEX16 hNewton;
+    if (VekSimIMRSpinEOBCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phase, (UINT4)l, m, params) != 0)
+        return -1;
+
+    const double source = facmodes::sourceTerm(l, m, eta, Hreal, v, pphi);
+
+    const double k = m * p.v3;
+    const double khat = Hreal * k;
+    cplx tail;
+    if (!facmodes::complexTail(l, k, khat, false, &tail))
+        return -1;
+
+    const facmodes::ModePolynomials poly =
+        facmodes::modePolynomials(*params->hCoeffs, l, m, p, eL, facmodes::PolynomialSet::Full);
+    const cplx amp = facmodes::amplitude(l, m, eta, poly.rho, poly.f);
+
+    *hlm = facmodes::assemble(tail, poly.delta, source, amp, hNewton);
+    return 0;
+}
+
+} // namespace
+
+EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBNonKeplerCoeff(const REAL8 values[], SpinEOBParams *params)
+{
+    if (!values || !params) {
+        LOG_CRIT("Missing state or parameter record.");
+        return REAL8FailNaN();
+    }
+    // Position, momentum and spins; the two phases play no part and are
+    // handed on as zeros, so a caller may pass just the first 12 entries.
+    double state[kStateEntries] = {0.0};
+    for (int i = 0; i < kFrequencyEntries; ++i)
+        state[i] = values[i];
+
+    const double omega = VekSimIMRSpinPrecEOBCalcOmega(state, params);
+    if (IsREAL8FailNaN(omega))
+        return omega;
+
+    const double r3 = std::pow(state[0] * state[0] + state[1] * state[1] + state[2] * state[2], 1.5);
+    return 1.0 / (omega * omega * r3);
+}
+
+EOB_EXPORT int VekSimIMRSpinEOBGetPrecSpinFactorizedWaveform(COMPLEX16 *hlm, const REAL8Vector *values,
+                                                             const REAL8Vector *cartValues, REAL8 v, REAL8 Hreal,
+                                                             INT4 l, INT4 m, SpinEOBParams *params)
+{
+    return complexMode(hlm, values, cartValues, v, Hreal, l, m, params, Pipeline::Precessing);
+}
+
+EOB_EXPORT int VekSimIMRSpinEOBGetSASpinFactorizedWaveform(COMPLEX16 *hlm, const REAL8Vector *values, REAL8 v,
+                                                           REAL8 Hreal, INT4 l, INT4 m, SpinEOBParams *params)
+{
+    return complexMode(hlm, values, nullptr, v, Hreal, l, m, params, Pipeline::SpinAligned);
+}
