@@ -2,6 +2,8 @@
 // refusals, and no tracked block left behind on any path.
 #include <gtest/gtest.h>
 
+#include "leakCheck.h"
+
 #include "../hamiltonian/pHamiltonian.h"
 #include "../waveform/facWaveformCoefficients.h"
 #include "../waveform/pEnergyFluxEcc.h"
@@ -19,22 +21,7 @@ using testing::internal::GetCapturedStderr;
 
 namespace {
 
-class ParamsRecord : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        CaptureStderr();
-        CheckMemoryLeak();
-        GetCapturedStderr();
-    }
-    void TearDown() override
-    {
-        LOG_SetPrintDebugLogFlag(0);
-        CaptureStderr();
-        CheckMemoryLeak();
-        EXPECT_EQ(GetCapturedStderr(), "") << "tracked blocks left alive";
-    }
-};
+using ParamsRecord = LeakCheckedTest;
 
 template <class T>
 bool sameBytes(const T *a, const T *b)

@@ -2,6 +2,8 @@
 // cutting, amplitude/phase split and the refusals.
 #include <gtest/gtest.h>
 
+#include "leakCheck.h"
+
 #include "myAlloc.h"
 #include "myUtils.h"
 
@@ -14,22 +16,7 @@ using testing::internal::GetCapturedStderr;
 
 namespace {
 
-// Every test must leave no tracked block behind: the sweep prints nothing.
-class Containers : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        CaptureStderr();
-        CheckMemoryLeak();
-        GetCapturedStderr();
-    }
-    void TearDown() override
-    {
-        CaptureStderr();
-        CheckMemoryLeak();
-        EXPECT_EQ(GetCapturedStderr(), "") << "tracked blocks left alive";
-    }
-};
+using Containers = LeakCheckedTest;
 
 } // namespace
 

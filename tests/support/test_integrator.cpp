@@ -3,6 +3,8 @@
 // error handler and the tracked storage.
 #include <gtest/gtest.h>
 
+#include "leakCheck.h"
+
 #include "modelRecords.h"
 #include "myAlloc.h"
 #include "myLog.h"
@@ -157,22 +159,7 @@ UINT4 rowsOf(const REAL8Array *a) { return a->dims->data[0]; }
 int gslHandlerCalls = 0;
 void countingHandler(const char *, const char *, int, int) { ++gslHandlerCalls; }
 
-class Integrator : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        LOG_SetPrintDebugLogFlag(0);
-        CaptureStderr();
-        CheckMemoryLeak();
-        GetCapturedStderr();
-    }
-    void TearDown() override
-    {
-        CaptureStderr();
-        CheckMemoryLeak();
-        EXPECT_EQ(GetCapturedStderr(), "") << "tracked blocks left alive";
-    }
-};
+using Integrator = LeakCheckedTest;
 
 // A distinct non-null address to check that an output pointer is untouched.
 REAL8Array *const kUntouched = reinterpret_cast<REAL8Array *>(&gslHandlerCalls);

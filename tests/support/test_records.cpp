@@ -2,6 +2,8 @@
 // destruction through the tracked allocator, list order and look-up.
 #include <gtest/gtest.h>
 
+#include "leakCheck.h"
+
 #include "modelRecords.h"
 #include "myAlloc.h"
 #include "myLog.h"
@@ -14,21 +16,7 @@ using testing::internal::GetCapturedStderr;
 
 namespace {
 
-class Records : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        CaptureStderr();
-        CheckMemoryLeak();
-        GetCapturedStderr();
-    }
-    void TearDown() override
-    {
-        CaptureStderr();
-        CheckMemoryLeak();
-        EXPECT_EQ(GetCapturedStderr(), "") << "tracked blocks left alive";
-    }
-};
+using Records = LeakCheckedTest;
 
 COMPLEX16TimeSeries *series(UINT4 n, double value)
 {
