@@ -47,12 +47,9 @@ double GSLSpinHamiltonianWrapper(double x, void *args)
 {
     const auto *dArgs = static_cast<const HamiltonianDerivArgs *>(args);
     const SpinEOBParams *params = dArgs->params;
-    if (dArgs->varyParam >= 12)
-        return REAL8FailNaN();
     double tmp[12];
-    for (int i = 0; i < 12; ++i)
-        tmp[i] = dArgs->values[i];
-    tmp[dArgs->varyParam] = x;
+    if (!variedState(dArgs, x, tmp))
+        return REAL8FailNaN();
 
     const double mT2 = (params->m1 + params->m2) * (params->m1 + params->m2);
     double s1[3], s2[3], sKd[3], sSd[3];
@@ -71,12 +68,9 @@ double GSLSpinAlignedHamiltonianWrapper(double x, void *args)
 {
     const auto *dArgs = static_cast<const HamiltonianDerivArgs *>(args);
     const SpinEOBParams *params = dArgs->params;
-    if (dArgs->varyParam >= 6)
-        return REAL8FailNaN();
     double tmp[6];
-    for (int i = 0; i < 6; ++i)
-        tmp[i] = dArgs->values[i];
-    tmp[dArgs->varyParam] = x;
+    if (!variedState(dArgs, x, tmp))
+        return REAL8FailNaN();
     REAL8Vector xV{3, tmp}, pV{3, tmp + 3};
     const double H = EOBHamiltonian(params->eta, &xV, &pV, params->s1Vec, params->s2Vec, params->sigmaKerr,
                                     params->sigmaStar, params->tortoise, params->hamCoeffs);
@@ -87,12 +81,9 @@ double GSLSpinAlignedHamiltonianWrapper_SA(double x, void *args)
 {
     const auto *dArgs = static_cast<const HamiltonianDerivArgs *>(args);
     const SpinEOBParams *params = dArgs->params;
-    if (dArgs->varyParam >= 6)
-        return REAL8FailNaN();
     double tmp[6];
-    for (int i = 0; i < 6; ++i)
-        tmp[i] = dArgs->values[i];
-    tmp[dArgs->varyParam] = x;
+    if (!variedState(dArgs, x, tmp))
+        return REAL8FailNaN();
     double csi = 0.0;
     const double H = EOBSAHamiltonian(tmp[0], tmp[3], tmp[4] * tmp[0], params->hamSACoeffs, &csi);
     return reducedOrFail(H, params->eta);
@@ -102,15 +93,11 @@ double GSLSpinPrecHamiltonianWrapper(double x, void *args)
 {
     const auto *dArgs = static_cast<const HamiltonianDerivArgs *>(args);
     const SpinEOBParams *params = dArgs->params;
-    if (dArgs->varyParam >= 12)
+    double tmp[12];
+    if (!variedState(dArgs, x, tmp))
         return REAL8FailNaN();
     const double mTotal = params->m1 + params->m2;
     const double mu1 = params->m1 / mTotal, mu2 = params->m2 / mTotal;
-
-    double tmp[12];
-    for (int i = 0; i < 12; ++i)
-        tmp[i] = dArgs->values[i];
-    tmp[dArgs->varyParam] = x;
 
     double sKd[3], sSd[3], s1[3], s2[3];
     REAL8Vector S1c{3, tmp + 6}, S2c{3, tmp + 9}, sK{3, sKd}, sS{3, sSd};

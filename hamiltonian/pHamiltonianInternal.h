@@ -22,6 +22,19 @@ struct HamiltonianDerivArgs {
     uint32_t varyParam;
 };
 
+// The adapter's state: the first N values with entry varyParam replaced by x.
+// False when varyParam lies outside the state.
+template <int N>
+inline bool variedState(const HamiltonianDerivArgs *args, double x, double (&state)[N])
+{
+    if (args->varyParam >= uint32_t(N))
+        return false;
+    for (int i = 0; i < N; ++i)
+        state[i] = args->values[i];
+    state[args->varyParam] = x;
+    return true;
+}
+
 // The adapters return H_real / eta at the copied state with entry varyParam
 // replaced by x; they return the failure value when the Hamiltonian fails or
 // comes out NaN, or when varyParam lies outside the state.

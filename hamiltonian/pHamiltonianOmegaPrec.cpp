@@ -57,12 +57,9 @@ double GSLSpinPrecHamiltonianWrapperForRvecDerivs(double x, void *args)
 {
     const auto *dArgs = static_cast<const HamiltonianDerivArgs *>(args);
     const SpinEOBParams *params = dArgs->params;
-    if (dArgs->varyParam >= 12)
-        return REAL8FailNaN();
     double tmp[12];
-    for (int i = 0; i < 12; ++i)
-        tmp[i] = dArgs->values[i];
-    tmp[dArgs->varyParam] = x;
+    if (!variedState(dArgs, x, tmp))
+        return REAL8FailNaN();
 
     // The mass-normalised combinations of spins given in units of the masses
     // squared give sigmaKerr and sigmaStar in units of M^2.
@@ -106,12 +103,9 @@ double GSLSpinPrecHamiltonianWrapperFordHdpphi(double x, void *args)
 {
     const auto *dArgs = static_cast<const HamiltonianDerivArgs *>(args);
     const SpinEOBParams *params = dArgs->params;
-    if (dArgs->varyParam >= 12)
-        return REAL8FailNaN();
     double tmp[12];
-    for (int i = 0; i < 12; ++i)
-        tmp[i] = dArgs->values[i];
-    tmp[dArgs->varyParam] = x;
+    if (!variedState(dArgs, x, tmp))
+        return REAL8FailNaN();
 
     const double r = tmp[0], pr = tmp[3], ptheta = tmp[4], pphi = tmp[5];
     double theta = tmp[1], phi = tmp[2];
