@@ -19,6 +19,7 @@
 #include "../waveform/pEnergyFluxEcc.h"
 #include "../waveform/newFactorizedWaveform.h"
 #include "../waveform/pEnergyFlux.h"
+#include "../waveform/newFactorizedWaveformEcc.h"
 #include "../dynamics/pSpinEOBParams.h"
 
 #endif

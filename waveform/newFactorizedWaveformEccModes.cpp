@@ -1,0 +1,305 @@
+// Eccentric generation of the factorized modes: every factor of the circular
+// modes (Newtonian mode, source term, tail, phase) with the amplitude
+// rho_lm^l + f_lm replaced by the eccentric amplitude residual E_lm, which
+// also depends on the radial velocity and on r omega of the sample.
+#include "newFactorizedWaveformEcc.h"
+
+#include "failValue.h"
+#include "hamiltonian/pHamiltonian.h"
+#include "logMacros.h"
+#include "newFactorizedWaveform.h"
+#include "pFactorizedWaveform.h"
+
+#include <cmath>
+#include <complex>
+
+namespace {
+
+using cplx = std::complex<double>;
+
+constexpr UINT4 kPolarEntries = 4;
+constexpr UINT4 kStateEntries = 14;
+constexpr UINT4 kFrequencyEntries = 12;
+
+bool checkVector(const REAL8Vector *vec, UINT4 length, const char *name)
+{
+    if (vec && vec->data && vec->length >= length)
+        return true;
+    LOG_CRIT("%s must hold at least %u values.", name, (unsigned)length);
+    return false;
+}
+
+bool checkRecord(const void *out, const SpinEOBParams *params)
+{
+    if (out && params && params->hCoeffs && params->prefixes)
+        return true;
+    LOG_CRIT("Missing output or parameter record.");
+    return false;
+}
+
+// The symmetric mass ratio of the residual evaluators: rounding of the mass
+// ratio may put it just above 1/4, which is taken as 1/4.
+bool residualEta(double eta, double *out)
+{
+    if (eta > 0.25 && eta < 0.2501)
+        eta = 0.25;
+    if (eta > 0.25) {
+        LOG_CRIT("Eta seems to be > 0.25 - this isn't allowed!");
+        return false;
+    }
+    *out = eta;
+    return true;
+}
+
+// E_lm of one sample, r = values[0].
+int eccentricResidual(cplx *E, const SpinEOBParams *params, double eta, int l, int m, double v, double r,
+                      double vPhi, double vh3, double rdot, double rOmega)
+{
+    COMPLEX16 res;
+    if (CalculateFacWaveformAmpResV2(params->hCoeffs, eta, l, m, v, vPhi, vh3, facmodes::eulerLog(m, v),
+                                     1.0 / std::sqrt(r), rdot, rOmega, &res) != 0)
+        return -1;
+    *E = cplx(res.real(), res.imag());
+    return 0;
+}
+
+enum class Pipeline { Precessing, SpinAligned };
+
+// The two complex-mode evaluators: the circular mode with E_lm as amplitude.
+int eccentricComplexMode(COMPLEX16 *hlm, const REAL8Vector *values, const REAL8Vector *cartValues, double v,
+                         double rdot, double rOmega, double Hreal, int l, int m, SpinEOBParams *params,
+                         Pipeline pipeline)
+{
+    if (!facmodes::checkMode(l, m))
+        return -1;
+    if (!checkRecord(hlm, params) || !checkVector(values, kPolarEntries, "values"))
+        return -1;
+    if (pipeline == Pipeline::Precessing && !checkVector(cartValues, kStateEntries, "cartValues"))
+        return -1;
+
+    const double eta = params->eta;
+    if (eta > 0.25) {
+        LOG_CRIT("Eta seems to be > 0.25 - this isn't allowed!");
+        return -1;
+    }
+
+    const double r = values->data[0];
+    const double pphi = values->data[3];
+    const facmodes::VelocityPowers p = facmodes::velocityPowers(v, Hreal);
+    const double eL = facmodes::eulerLog(m, v);
+
+    double K;
+    if (pipeline == Pipeline::Precessing) {
+        // The precessing frequency refills the record for the spins of the
+        // state; the residual must read the record the calling stage filled
+        // and calibrated, so it is written back on every path.
+        facmodes::CoefficientRecordGuard keep(params->hCoeffs);
+        K = params->alignedSpins ? VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params)
+                                 : VekSimIMRSpinPrecEOBNonKeplerCoeff(cartValues->data, params);
+    } else {
+        K = VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params);
+    }
+    if (IsREAL8FailNaN(K))
+        return -1;
+    const double vPhi = r * p.v3 * std::cbrt(K);
+
+    const double phase =
+        (pipeline == Pipeline::Precessing) ? cartValues->data[12] + cartValues->data[13] : values->data[1];
+    COMPLEX16 hNewton;
+    if (VekSimIMRSpinEOBCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phase, (UINT4)l, m, params) != 0)
+        return -1;
+
+    const double source = facmodes::sourceTerm(l, m, eta, Hreal, v, pphi);
+
+    const double k = m * p.v3;
+    const double khat = Hreal * k;
+    cplx tail;
+    if (!facmodes::complexTail(l, k, khat, false, &tail))
+        return -1;
+
+    const double delta =
+        facmodes::modePolynomials(*params->hCoeffs, l, m, p, eL, facmodes::PolynomialSet::Full).delta;
+
+    cplx E;
+    if (eccentricResidual(&E, params, eta, l, m, v, r, vPhi, Hreal * p.v3, rdot, rOmega) != 0) {
+        LOG_CRIT("Failure in CalculateFacWaveformAmpResV2");
+        return -1;
+    }
+
+    *hlm = facmodes::assemble(tail, delta, source, E, hNewton);
+    return 0;
+}
+
+// The two residual evaluators: E_lm alone.
+int eccentricResidualOnly(COMPLEX16 *residual, const REAL8Vector *values, const REAL8Vector *cartValues, double v,
+                          double rdot, double rOmega, double Hreal, int l, int m, SpinEOBParams *params,
+                          Pipeline pipeline)
+{
+    if (!facmodes::checkMode(l, m))
+        return -1;
+    if (!checkRecord(residual, params) || !checkVector(values, kPolarEntries, "values"))
+        return -1;
+    const bool precessingK = (pipeline == Pipeline::Precessing) && !params->alignedSpins;
+    if (precessingK && !checkVector(cartValues, kFrequencyEntries, "cartValues"))
+        return -1;
+
+    double eta;
+    if (!residualEta(params->eta, &eta))
+        return -1;
+
+    // No record save here: with the precessing K the residual reads the
+    // record as the frequency refilled it.
+    const double K = precessingK ? VekSimIMRSpinPrecEOBNonKeplerCoeff(cartValues->data, params)
+                                 : VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params);
+    if (IsREAL8FailNaN(K))
+        return -1;
+
+    const double r = values->data[0];
+    const double v3 = v * v * v;
+    const double vPhi = r * v3 * std::cbrt(K);
+
+    cplx E;
+    if (eccentricResidual(&E, params, eta, l, m, v, r, vPhi, Hreal * v3, rdot, rOmega) != 0)
+        return -1;
+    *residual = COMPLEX16(E.real(), E.imag());
+    return 0;
+}
+
+} // namespace
+
+EOB_EXPORT int VekSimIMRSpinEOBGetPrecSpinFactorizedWaveformV2(COMPLEX16 *hlm, const REAL8Vector *values,
+                                                               const REAL8Vector *cartValues, REAL8 v, REAL8 rdot,
+                                                               REAL8 rOmega, REAL8 /*omega*/, REAL8 Hreal, INT4 l,
+                                                               INT4 m, SpinEOBParams *params)
+{
+    return eccentricComplexMode(hlm, values, cartValues, v, rdot, rOmega, Hreal, l, m, params, Pipeline::Precessing);
+}
+
+EOB_EXPORT int VekSimIMRSpinEOBGetSASpinFactorizedWaveformV2(COMPLEX16 *hlm, const REAL8Vector *values, REAL8 v,
+                                                             REAL8 rdot, REAL8 rOmega, REAL8 /*omega*/, REAL8 Hreal,
+                                                             INT4 l, INT4 m, SpinEOBParams *params)
+{
+    return eccentricComplexMode(hlm, values, nullptr, v, rdot, rOmega, Hreal, l, m, params, Pipeline::SpinAligned);
+}
+
+EOB_EXPORT int VekSimIMRSpinEOBGetAmplitudeResidualPrecV2(COMPLEX16 *residual, const REAL8Vector *values,
+                                                          const REAL8Vector *cartValues, REAL8 v, REAL8 rdot,
+                                                          REAL8 rOmega, REAL8 Hreal, INT4 l, INT4 m,
+                                                          SpinEOBParams *params)
+{
+    return eccentricResidualOnly(residual, values, cartValues, v, rdot, rOmega, Hreal, l, m, params,
+                                 Pipeline::Precessing);
+}
+
+EOB_EXPORT int VekSimIMRSpinEOBSAGetAmplitudeResidualPrecV2(COMPLEX16 *residual, const REAL8Vector *values, REAL8 v,
+                                                            REAL8 rdot, REAL8 rOmega, REAL8 Hreal, INT4 l, INT4 m,
+                                                            SpinEOBParams *params)
+{
+    return eccentricResidualOnly(residual, values, nullptr, v, rdot, rOmega, Hreal, l, m, params,
+                                 Pipeline::SpinAligned);
+}
+
+EOB_EXPORT int VekSimIMRSpinEOBGetSpinFactorizedWaveformV2(COMPLEX16 *hlm, const REAL8Vector *values, REAL8 v,
+                                                           REAL8 rdot, REAL8 rOmega, REAL8 Hreal, INT4 l, INT4 m,
+                                                           SpinEOBParams *params, INT4 modeForm)
+{
+    if (!facmodes::checkMode(l, m))
+        return -1;
+    if (!checkRecord(hlm, params) || !checkVector(values, kPolarEntries, "values"))
+        return -1;
+
+    const double eta = params->eta;
+    const double r = values->data[0];
+    const double phi = values->data[1];
+    const double pphi = values->data[3];
+    const facmodes::VelocityPowers p = facmodes::velocityPowers(v, Hreal);
+    const double eL = facmodes::eulerLog(m, v);
+
+    double vPhi = v;
+    if (params->alignedSpins) {
+        const double K = VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params);
+        if (IsREAL8FailNaN(K))
+            return -1;
+        vPhi = r * p.v3 * std::cbrt(K);
+    }
+
+    COMPLEX16 hNewton;
+    const int newtonStatus =
+        (modeForm >= 1)
+            ? VekSimIMRSpinEOBFluxCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phi, (UINT4)l, m, params)
+            : VekSimIMRSpinEOBCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phi, (UINT4)l, m, params);
+    if (newtonStatus != 0)
+        return -1;
+
+    const double source = facmodes::sourceTerm(l, m, eta, Hreal, v, pphi);
+
+    const double k = m * p.v3;
+    const double khat = Hreal * k;
+    cplx tail;
+    double delta = 0.0;
+    if (modeForm >= 1) {
+        double modulus;
+        if (!facmodes::tailModulus(l, khat, true, &modulus))
+            return -1;
+        tail = cplx(modulus, 0.0);
+    } else {
+        if (!facmodes::complexTail(l, k, khat, true, &tail))
+            return -1;
+        delta = facmodes::modePolynomials(*params->hCoeffs, l, m, p, eL, facmodes::PolynomialSet::SingleMode).delta;
+    }
+
+    cplx E;
+    if (eccentricResidual(&E, params, eta, l, m, v, r, vPhi, Hreal * p.v3, rdot, rOmega) != 0)
+        return -1;
+    if (modeForm >= 2) {
+        *hlm = COMPLEX16(E.real(), E.imag());
+        return 0;
+    }
+    *hlm = facmodes::assemble(tail, delta, source, E, hNewton);
+    return 0;
+}
+
+EOB_EXPORT int VekSimIMRSpinEOBFluxGetPrecSpinFactorizedWaveformV2(COMPLEX16 *hlmTable, const REAL8Vector *values,
+                                                                   const REAL8Vector *cartValues, REAL8 v, REAL8 rdot,
+                                                                   REAL8 rOmega, REAL8 Hreal, INT4 lMax,
+                                                                   SpinEOBParams *params)
+{
+    if (!facmodes::checkLMax(lMax))
+        return -1;
+    if (!checkRecord(hlmTable, params) || !checkVector(values, kPolarEntries, "values"))
+        return -1;
+    if (!params->alignedSpins && !checkVector(cartValues, kFrequencyEntries, "cartValues"))
+        return -1;
+
+    // One K for every mode, without saving the record: the modes read it as
+    // the precessing frequency refilled it.
+    const double K = params->alignedSpins ? VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params)
+                                          : VekSimIMRSpinPrecEOBNonKeplerCoeff(cartValues->data, params);
+    if (IsREAL8FailNaN(K))
+        return -1;
+
+    const double eta = params->eta;
+    const double r = values->data[0];
+    const double phi = values->data[1];
+    const double pphi = values->data[3];
+    const facmodes::VelocityPowers p = facmodes::velocityPowers(v, Hreal);
+    const double vPhi = r * p.v3 * std::cbrt(K);
+
+    for (int l = facmodes::kMinL; l <= lMax; ++l) {
+        for (int m = 1; m <= l; ++m) {
+            COMPLEX16 hNewton;
+            if (VekSimIMRSpinEOBFluxCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phi, (UINT4)l, m,
+                                                                params) != 0)
+                return -1;
+            const double source = facmodes::sourceTerm(l, m, eta, Hreal, v, pphi);
+            double tail;
+            if (!facmodes::tailModulus(l, Hreal * (m * p.v3), false, &tail))
+                return -1;
+            cplx E;
+            if (eccentricResidual(&E, params, eta, l, m, v, r, vPhi, Hreal * p.v3, rdot, rOmega) != 0)
+                return -1;
+            hlmTable[(lMax + 1) * l + m] = facmodes::assemble(cplx(tail, 0.0), 0.0, source, std::abs(E), hNewton);
+        }
+    }
+    return 0;
+}
