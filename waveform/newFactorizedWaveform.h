@@ -150,6 +150,48 @@ bool tailModulus(int l, double khat, bool withErrorText, double *tail);
 std::complex<double> assemble(std::complex<double> tail, double delta, double source, std::complex<double> amp,
                               std::complex<double> newtonian);
 
+/* Lengths of the polar state (r, phi, prT, pphi), of the precessing state
+ * and of the part of it that the precessing frequency reads. */
+constexpr UINT4 kPolarEntries = 4;
+constexpr UINT4 kStateEntries = 14;
+constexpr UINT4 kFrequencyEntries = 12;
+
+/* Argument checks of the evaluators; each refuses with a level-1 message. */
+bool checkVector(const REAL8Vector *vec, UINT4 length, const char *name);
+bool checkRecord(const void *out, const SpinEOBParams *params);
+
+/* Which complex-mode evaluator runs: precessing (Cartesian state, record kept
+ * around the precessing frequency) or spin-aligned. */
+enum class Pipeline { Precessing, SpinAligned };
+
+/* Every factor of a complex mode but its amplitude: checks of the arguments
+ * (out is the caller's output), velocity powers, eulerlog, the non-Keplerian
+ * velocity, the Newtonian mode, the source term and the complex tail.
+ * Returns 0, or -1 after the message of the failing step. */
+struct ComplexModeFactors {
+    VelocityPowers p;
+    double eta, r, eL, vPhi, source;
+    COMPLEX16 hNewton;
+    std::complex<double> tail;
+};
+int complexModeFactors(ComplexModeFactors *out, const void *dest, const REAL8Vector *values,
+                       const REAL8Vector *cartValues, double v, double Hreal, int l, int m, SpinEOBParams *params,
+                       Pipeline pipeline);
+
+/* Every factor of one spin-aligned mode in the form modeForm (0 complex, 1
+ * flux, 2 amplitude only) but its amplitude: as above, with the flux-form
+ * Newtonian mode and |T| for modeForm >= 1, vPhi = v unless the spins are
+ * aligned, the single-mode polynomials and the phase (0 for modeForm >= 1). */
+struct SingleModeFactors {
+    VelocityPowers p;
+    double eta, r, eL, vPhi, source, delta;
+    COMPLEX16 hNewton;
+    std::complex<double> tail;
+    ModePolynomials poly;
+};
+int singleModeFactors(SingleModeFactors *out, const void *dest, const REAL8Vector *values, double v, double Hreal,
+                      int l, int m, SpinEOBParams *params, int modeForm);
+
 /* Saves the whole coefficient record and writes it back when the scope ends,
  * on every path. */
 class CoefficientRecordGuard {

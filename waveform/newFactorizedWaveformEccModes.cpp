@@ -17,25 +17,12 @@ namespace {
 
 using cplx = std::complex<double>;
 
-constexpr UINT4 kPolarEntries = 4;
-constexpr UINT4 kStateEntries = 14;
-constexpr UINT4 kFrequencyEntries = 12;
-
-bool checkVector(const REAL8Vector *vec, UINT4 length, const char *name)
-{
-    if (vec && vec->data && vec->length >= length)
-        return true;
-    LOG_CRIT("%s must hold at least %u values.", name, (unsigned)length);
-    return false;
-}
-
-bool checkRecord(const void *out, const SpinEOBParams *params)
-{
-    if (out && params && params->hCoeffs && params->prefixes)
-        return true;
-    LOG_CRIT("Missing output or parameter record.");
-    return false;
-}
+using facmodes::checkRecord;
+using facmodes::checkVector;
+using facmodes::kFrequencyEntries;
+using facmodes::kPolarEntries;
+using facmodes::kStateEntries;
+using facmodes::Pipeline;
 
 // The symmetric mass ratio of the residual evaluators: rounding of the mass
 // ratio may put it just above 1/4, which is taken as 1/4.
@@ -63,70 +50,25 @@ int eccentricResidual(cplx *E, const SpinEOBParams *params, double eta, int l, i
     return 0;
 }
 
-enum class Pipeline { Precessing, SpinAligned };
-
 // The two complex-mode evaluators: the circular mode with E_lm as amplitude.
 int eccentricComplexMode(COMPLEX16 *hlm, const REAL8Vector *values, const REAL8Vector *cartValues, double v,
                          double rdot, double rOmega, double Hreal, int l, int m, SpinEOBParams *params,
                          Pipeline pipeline)
 {
-    if (!facmodes::checkMode(l, m))
-        return -1;
-    if (!checkRecord(hlm, params) || !checkVector(values, kPolarEntries, "values"))
-        return -1;
-    if (pipeline == Pipeline::Precessing && !checkVector(cartValues, kStateEntries, "cartValues"))
-        return -1;
-
-    const double eta = params->eta;
-    if (eta > 0.25) {
-        LOG_CRIT("Eta seems to be > 0.25 - this isn't allowed!");
-        return -1;
-    }
-
-    const double r = values->data[0];
-    const double pphi = values->data[3];
-    const facmodes::VelocityPowers p = facmodes::velocityPowers(v, Hreal);
-    const double eL = facmodes::eulerLog(m, v);
-
-    double K;
-    if (pipeline == Pipeline::Precessing) {
-        // The precessing frequency refills the record for the spins of the
-        // state; the residual must read the record the calling stage filled
-        // and calibrated, so it is written back on every path.
-        facmodes::CoefficientRecordGuard keep(params->hCoeffs);
-        K = params->alignedSpins ? VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params)
-                                 : VekSimIMRSpinPrecEOBNonKeplerCoeff(cartValues->data, params);
-    } else {
-        K = VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params);
-    }
-    if (IsREAL8FailNaN(K))
-        return -1;
-    const double vPhi = r * p.v3 * std::cbrt(K);
-
-    const double phase =
-        (pipeline == Pipeline::Precessing) ? cartValues->data[12] + cartValues->data[13] : values->data[1];
-    COMPLEX16 hNewton;
-    if (VekSimIMRSpinEOBCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phase, (UINT4)l, m, params) != 0)
-        return -1;
-
-    const double source = facmodes::sourceTerm(l, m, eta, Hreal, v, pphi);
-
-    const double k = m * p.v3;
-    const double khat = Hreal * k;
-    cplx tail;
-    if (!facmodes::complexTail(l, k, khat, false, &tail))
+    facmodes::ComplexModeFactors f;
+    if (facmodes::complexModeFactors(&f, hlm, values, cartValues, v, Hreal, l, m, params, pipeline) != 0)
         return -1;
 
     const double delta =
-        facmodes::modePolynomials(*params->hCoeffs, l, m, p, eL, facmodes::PolynomialSet::Full).delta;
+        facmodes::modePolynomials(*params->hCoeffs, l, m, f.p, f.eL, facmodes::PolynomialSet::Full).delta;
 
     cplx E;
-    if (eccentricResidual(&E, params, eta, l, m, v, r, vPhi, Hreal * p.v3, rdot, rOmega) != 0) {
+    if (eccentricResidual(&E, params, f.eta, l, m, v, f.r, f.vPhi, Hreal * f.p.v3, rdot, rOmega) != 0) {
         LOG_CRIT("Failure in CalculateFacWaveformAmpResV2");
         return -1;
     }
 
-    *hlm = facmodes::assemble(tail, delta, source, E, hNewton);
+    *hlm = facmodes::assemble(f.tail, delta, f.source, E, f.hNewton);
     return 0;
 }
 
@@ -203,59 +145,18 @@ EOB_EXPORT int VekSimIMRSpinEOBGetSpinFactorizedWaveformV2(COMPLEX16 *hlm, const
                                                            REAL8 rdot, REAL8 rOmega, REAL8 Hreal, INT4 l, INT4 m,
                                                            SpinEOBParams *params, INT4 modeForm)
 {
-    if (!facmodes::checkMode(l, m))
+    facmodes::SingleModeFactors f;
+    if (facmodes::singleModeFactors(&f, hlm, values, v, Hreal, l, m, params, modeForm) != 0)
         return -1;
-    if (!checkRecord(hlm, params) || !checkVector(values, kPolarEntries, "values"))
-        return -1;
-
-    const double eta = params->eta;
-    const double r = values->data[0];
-    const double phi = values->data[1];
-    const double pphi = values->data[3];
-    const facmodes::VelocityPowers p = facmodes::velocityPowers(v, Hreal);
-    const double eL = facmodes::eulerLog(m, v);
-
-    double vPhi = v;
-    if (params->alignedSpins) {
-        const double K = VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params);
-        if (IsREAL8FailNaN(K))
-            return -1;
-        vPhi = r * p.v3 * std::cbrt(K);
-    }
-
-    COMPLEX16 hNewton;
-    const int newtonStatus =
-        (modeForm >= 1)
-            ? VekSimIMRSpinEOBFluxCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phi, (UINT4)l, m, params)
-            : VekSimIMRSpinEOBCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phi, (UINT4)l, m, params);
-    if (newtonStatus != 0)
-        return -1;
-
-    const double source = facmodes::sourceTerm(l, m, eta, Hreal, v, pphi);
-
-    const double k = m * p.v3;
-    const double khat = Hreal * k;
-    cplx tail;
-    double delta = 0.0;
-    if (modeForm >= 1) {
-        double modulus;
-        if (!facmodes::tailModulus(l, khat, true, &modulus))
-            return -1;
-        tail = cplx(modulus, 0.0);
-    } else {
-        if (!facmodes::complexTail(l, k, khat, true, &tail))
-            return -1;
-        delta = facmodes::modePolynomials(*params->hCoeffs, l, m, p, eL, facmodes::PolynomialSet::SingleMode).delta;
-    }
 
     cplx E;
-    if (eccentricResidual(&E, params, eta, l, m, v, r, vPhi, Hreal * p.v3, rdot, rOmega) != 0)
+    if (eccentricResidual(&E, params, f.eta, l, m, v, f.r, f.vPhi, Hreal * f.p.v3, rdot, rOmega) != 0)
         return -1;
     if (modeForm >= 2) {
         *hlm = COMPLEX16(E.real(), E.imag());
         return 0;
     }
-    *hlm = facmodes::assemble(tail, delta, source, E, hNewton);
+    *hlm = facmodes::assemble(f.tail, f.delta, f.source, E, f.hNewton);
     return 0;
 }
 

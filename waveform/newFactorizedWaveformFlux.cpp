@@ -17,24 +17,10 @@ namespace {
 
 using cplx = std::complex<double>;
 
-constexpr UINT4 kPolarEntries = 4;
-constexpr UINT4 kFrequencyEntries = 12;
-
-bool checkVector(const REAL8Vector *vec, UINT4 length, const char *name)
-{
-    if (vec && vec->data && vec->length >= length)
-        return true;
-    LOG_CRIT("%s must hold at least %u values.", name, (unsigned)length);
-    return false;
-}
-
-bool checkRecord(const void *out, const SpinEOBParams *params)
-{
-    if (out && params && params->hCoeffs && params->prefixes)
-        return true;
-    LOG_CRIT("Missing output or parameter record.");
-    return false;
-}
+using facmodes::checkRecord;
+using facmodes::checkVector;
+using facmodes::kFrequencyEntries;
+using facmodes::kPolarEntries;
 
 // One mode in flux form from the velocity vPhi of the Newtonian factor.
 int fluxMode(COMPLEX16 *h, double r, double phi, double pphi, double v, double vPhi, double Hreal, int l, int m,
@@ -90,59 +76,16 @@ EOB_EXPORT int VekSimIMRSpinEOBGetSpinFactorizedWaveform(COMPLEX16 *hlm, const R
                                                          REAL8 Hreal, INT4 l, INT4 m, SpinEOBParams *params,
                                                          INT4 modeForm)
 {
-    if (!facmodes::checkMode(l, m))
-        return -1;
-    if (!checkRecord(hlm, params) || !checkVector(values, kPolarEntries, "values"))
-        return -1;
-
-    const double eta = params->eta;
-    const double r = values->data[0];
-    const double phi = values->data[1];
-    const double pphi = values->data[3];
-    const facmodes::VelocityPowers p = facmodes::velocityPowers(v, Hreal);
-    const double eL = facmodes::eulerLog(m, v);
-
-    double vPhi = v;
-    if (params->alignedSpins) {
-        const double K = VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params);
-        if (IsREAL8FailNaN(K))
-            return -1;
-        vPhi = r * p.v3 * std::cbrt(K);
-    }
-
-    COMPLEX16 hNewton;
-    const int newtonStatus =
-        (modeForm >= 1)
-            ? VekSimIMRSpinEOBFluxCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phi, (UINT4)l, m, params)
-            : VekSimIMRSpinEOBCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phi, (UINT4)l, m, params);
-    if (newtonStatus != 0)
+    facmodes::SingleModeFactors f;
+    if (facmodes::singleModeFactors(&f, hlm, values, v, Hreal, l, m, params, modeForm) != 0)
         return -1;
 
-    const double source = facmodes::sourceTerm(l, m, eta, Hreal, v, pphi);
-
-    const double k = m * p.v3;
-    const double khat = Hreal * k;
-    cplx tail;
-    const facmodes::ModePolynomials poly =
-        facmodes::modePolynomials(*params->hCoeffs, l, m, p, eL, facmodes::PolynomialSet::SingleMode);
-    double delta = 0.0;
-    if (modeForm >= 1) {
-        double modulus;
-        if (!facmodes::tailModulus(l, khat, true, &modulus))
-            return -1;
-        tail = cplx(modulus, 0.0);
-    } else {
-        if (!facmodes::complexTail(l, k, khat, true, &tail))
-            return -1;
-        delta = poly.delta;
-    }
-
-    const cplx amp = facmodes::amplitude(l, m, eta, poly.rho, poly.f);
+    const cplx amp = facmodes::amplitude(l, m, f.eta, f.poly.rho, f.poly.f);
     if (modeForm >= 2) {
         *hlm = amp;
         return 0;
     }
-    *hlm = facmodes::assemble(tail, delta, source, amp, hNewton);
+    *hlm = facmodes::assemble(f.tail, f.delta, f.source, amp, f.hNewton);
     return 0;
 }
 

@@ -351,16 +351,7 @@ cplx assemble(cplx tail, double delta, double source, cplx amp, cplx newtonian)
 
 } // namespace facmodes
 
-namespace {
-
-using facmodes::cplx;
-
-constexpr int kPolarEntries = 4;
-constexpr int kStateEntries = 14;
-constexpr int kFrequencyEntries = 12;
-
-// Which complex-mode evaluator runs.
-enum class Pipeline { Precessing, SpinAligned };
+namespace facmodes {
 
 bool checkVector(const REAL8Vector *vec, UINT4 length, const char *name)
 {
@@ -370,17 +361,21 @@ bool checkVector(const REAL8Vector *vec, UINT4 length, const char *name)
     return false;
 }
 
-// The steps shared by both complex-mode evaluators.
-int complexMode(COMPLEX16 *hlm, const REAL8Vector *values, const REAL8Vector *cartValues, double v, double Hreal,
-                int l, int m, SpinEOBParams *params, Pipeline pipeline)
+bool checkRecord(const void *out, const SpinEOBParams *params)
 {
-    if (!facmodes::checkMode(l, m))
+    if (out && params && params->hCoeffs && params->prefixes)
+        return true;
+    LOG_CRIT("Missing output or parameter record.");
+    return false;
+}
+
+int complexModeFactors(ComplexModeFactors *out, const void *dest, const REAL8Vector *values,
+                       const REAL8Vector *cartValues, double v, double Hreal, int l, int m, SpinEOBParams *params,
+                       Pipeline pipeline)
+{
+    if (!checkMode(l, m))
         return -1;
-    if (!hlm || !params || !params->hCoeffs || !params->prefixes) {
-        LOG_CRIT("Missing output or parameter record.");
-        return -1;
-    }
-    if (!checkVector(values, kPolarEntries, "values"))
+    if (!checkRecord(dest, params) || !checkVector(values, kPolarEntries, "values"))
         return -1;
     if (pipeline == Pipeline::Precessing && !checkVector(cartValues, kStateEntries, "cartValues"))
         return -1;
@@ -393,14 +388,14 @@ int complexMode(COMPLEX16 *hlm, const REAL8Vector *values, const REAL8Vector *ca
 
     const double r = values->data[0];
     const double pphi = values->data[3];
-    const facmodes::VelocityPowers p = facmodes::velocityPowers(v, Hreal);
-    const double eL = facmodes::eulerLog(m, v);
+    const VelocityPowers p = velocityPowers(v, Hreal);
+    const double eL = eulerLog(m, v);
 
     double K;
     if (pipeline == Pipeline::Precessing) {
         // The precessing frequency refills the record for the spins of the
         // state; the modes must see the record the calling stage prepared.
-        facmodes::CoefficientRecordGuard keep(params->hCoeffs);
+        CoefficientRecordGuard keep(params->hCoeffs);
         K = params->alignedSpins ? VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params)
                                  : VekSimIMRSpinPrecEOBNonKeplerCoeff(cartValues->data, params);
     } else {
@@ -416,19 +411,92 @@ int complexMode(COMPLEX16 *hlm, const REAL8Vector *values, const REAL8Vector *ca
     if (VekSimIMRSpinEOBCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phase, (UINT4)l, m, params) != 0)
         return -1;
 
-    const double source = facmodes::sourceTerm(l, m, eta, Hreal, v, pphi);
+    const double source = sourceTerm(l, m, eta, Hreal, v, pphi);
 
     const double k = m * p.v3;
     const double khat = Hreal * k;
     cplx tail;
-    if (!facmodes::complexTail(l, k, khat, false, &tail))
+    if (!complexTail(l, k, khat, false, &tail))
         return -1;
 
-    const facmodes::ModePolynomials poly =
-        facmodes::modePolynomials(*params->hCoeffs, l, m, p, eL, facmodes::PolynomialSet::Full);
-    const cplx amp = facmodes::amplitude(l, m, eta, poly.rho, poly.f);
+    *out = ComplexModeFactors{p, eta, r, eL, vPhi, source, hNewton, tail};
+    return 0;
+}
 
-    *hlm = facmodes::assemble(tail, poly.delta, source, amp, hNewton);
+int singleModeFactors(SingleModeFactors *out, const void *dest, const REAL8Vector *values, double v, double Hreal,
+                      int l, int m, SpinEOBParams *params, int modeForm)
+{
+    if (!checkMode(l, m))
+        return -1;
+    if (!checkRecord(dest, params) || !checkVector(values, kPolarEntries, "values"))
+        return -1;
+
+    const double eta = params->eta;
+    const double r = values->data[0];
+    const double phi = values->data[1];
+    const double pphi = values->data[3];
+    const VelocityPowers p = velocityPowers(v, Hreal);
+    const double eL = eulerLog(m, v);
+
+    double vPhi = v;
+    if (params->alignedSpins) {
+        const double K = VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params);
+        if (IsREAL8FailNaN(K))
+            return -1;
+        vPhi = r * p.v3 * std::cbrt(K);
+    }
+
+    COMPLEX16 hNewton;
+    const int newtonStatus =
+        (modeForm >= 1)
+            ? VekSimIMRSpinEOBFluxCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phi, (UINT4)l, m, params)
+            : VekSimIMRSpinEOBCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phi, (UINT4)l, m, params);
+    if (newtonStatus != 0)
+        return -1;
+
+    const double source = sourceTerm(l, m, eta, Hreal, v, pphi);
+
+    const double k = m * p.v3;
+    const double khat = Hreal * k;
+    cplx tail;
+    const ModePolynomials poly = modePolynomials(*params->hCoeffs, l, m, p, eL, PolynomialSet::SingleMode);
+    double delta = 0.0;
+    if (modeForm >= 1) {
+        double modulus;
+        if (!tailModulus(l, khat, true, &modulus))
+            return -1;
+        tail = cplx(modulus, 0.0);
+    } else {
+        if (!complexTail(l, k, khat, true, &tail))
+            return -1;
+        delta = poly.delta;
+    }
+
+    *out = SingleModeFactors{p, eta, r, eL, vPhi, source, delta, hNewton, tail, poly};
+    return 0;
+}
+
+} // namespace facmodes
+
+namespace {
+
+using facmodes::cplx;
+using facmodes::kStateEntries;
+using facmodes::kFrequencyEntries;
+using facmodes::Pipeline;
+
+// The steps shared by both complex-mode evaluators.
+int complexMode(COMPLEX16 *hlm, const REAL8Vector *values, const REAL8Vector *cartValues, double v, double Hreal,
+                int l, int m, SpinEOBParams *params, Pipeline pipeline)
+{
+    facmodes::ComplexModeFactors f;
+    if (facmodes::complexModeFactors(&f, hlm, values, cartValues, v, Hreal, l, m, params, pipeline) != 0)
+        return -1;
+    const facmodes::ModePolynomials poly =
+        facmodes::modePolynomials(*params->hCoeffs, l, m, f.p, f.eL, facmodes::PolynomialSet::Full);
+    const cplx amp = facmodes::amplitude(l, m, f.eta, poly.rho, poly.f);
+
+    *hlm = facmodes::assemble(f.tail, poly.delta, f.source, amp, f.hNewton);
     return 0;
 }
 
@@ -443,7 +511,7 @@ EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBNonKeplerCoeff(const REAL8 values[], SpinEO
     // Position, momentum and spins; the two phases play no part and are
     // handed on as zeros, so a caller may pass just the first 12 entries.
     double state[kStateEntries] = {0.0};
-    for (int i = 0; i < kFrequencyEntries; ++i)
+    for (UINT4 i = 0; i < kFrequencyEntries; ++i)
         state[i] = values[i];
 
     const double omega = VekSimIMRSpinPrecEOBCalcOmega(state, params);
