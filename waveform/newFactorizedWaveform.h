@@ -190,7 +190,13 @@ struct SingleModeFactors {
     ModePolynomials poly;
 };
 int singleModeFactors(SingleModeFactors *out, const void *dest, const REAL8Vector *values, double v, double Hreal,
-                      int l, int m, SpinEOBParams *params, int modeForm);
+                      int l, int m, SpinEOBParams *params, int modeForm, const double *knownK = nullptr);
+
+/* The spin-aligned single-mode evaluator; knownK, when given, is the aligned
+ * non-Keplerian coefficient of this state (a sum over modes at one state
+ * computes it once instead of once per mode: same value, same result). */
+int singleSpinMode(COMPLEX16 *hlm, const REAL8Vector *values, double v, double Hreal, int l, int m,
+                   SpinEOBParams *params, int modeForm, const double *knownK);
 
 /* Saves the whole coefficient record and writes it back when the scope ends,
  * on every path. */

@@ -72,12 +72,11 @@ int fluxModeTable(COMPLEX16 *hlmTable, const REAL8Vector *values, double v, doub
 
 } // namespace
 
-EOB_EXPORT int VekSimIMRSpinEOBGetSpinFactorizedWaveform(COMPLEX16 *hlm, const REAL8Vector *values, REAL8 v,
-                                                         REAL8 Hreal, INT4 l, INT4 m, SpinEOBParams *params,
-                                                         INT4 modeForm)
+int facmodes::singleSpinMode(COMPLEX16 *hlm, const REAL8Vector *values, double v, double Hreal, int l, int m,
+                             SpinEOBParams *params, int modeForm, const double *knownK)
 {
     facmodes::SingleModeFactors f;
-    if (facmodes::singleModeFactors(&f, hlm, values, v, Hreal, l, m, params, modeForm) != 0)
+    if (facmodes::singleModeFactors(&f, hlm, values, v, Hreal, l, m, params, modeForm, knownK) != 0)
         return -1;
 
     const cplx amp = facmodes::amplitude(l, m, f.eta, f.poly.rho, f.poly.f);
@@ -87,6 +86,13 @@ EOB_EXPORT int VekSimIMRSpinEOBGetSpinFactorizedWaveform(COMPLEX16 *hlm, const R
     }
     *hlm = facmodes::assemble(f.tail, f.delta, f.source, amp, f.hNewton);
     return 0;
+}
+
+EOB_EXPORT int VekSimIMRSpinEOBGetSpinFactorizedWaveform(COMPLEX16 *hlm, const REAL8Vector *values, REAL8 v,
+                                                         REAL8 Hreal, INT4 l, INT4 m, SpinEOBParams *params,
+                                                         INT4 modeForm)
+{
+    return facmodes::singleSpinMode(hlm, values, v, Hreal, l, m, params, modeForm, nullptr);
 }
 
 EOB_EXPORT int VekSimIMRSpinEOBFluxGetPrecSpinFactorizedWaveform(COMPLEX16 *hlmTable, const REAL8Vector *values,

@@ -424,7 +424,7 @@ int complexModeFactors(ComplexModeFactors *out, const void *dest, const REAL8Vec
 }
 
 int singleModeFactors(SingleModeFactors *out, const void *dest, const REAL8Vector *values, double v, double Hreal,
-                      int l, int m, SpinEOBParams *params, int modeForm)
+                      int l, int m, SpinEOBParams *params, int modeForm, const double *knownK)
 {
     if (!checkMode(l, m))
         return -1;
@@ -440,7 +440,7 @@ int singleModeFactors(SingleModeFactors *out, const void *dest, const REAL8Vecto
 
     double vPhi = v;
     if (params->alignedSpins) {
-        const double K = VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params);
+        const double K = knownK ? *knownK : VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params);
         if (IsREAL8FailNaN(K))
             return -1;
         vPhi = r * p.v3 * std::cbrt(K);

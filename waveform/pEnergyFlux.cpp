@@ -4,6 +4,7 @@
 #include "pEnergyFlux.h"
 
 #include "failValue.h"
+#include "hamiltonian/pHamiltonian.h"
 #include "logMacros.h"
 #include "newFactorizedWaveform.h"
 
@@ -35,13 +36,26 @@ double alignedFlux(const REAL8Vector *values, double omega, SpinEOBParams *param
     if (!facmodes::checkLMax(lMax))
         return REAL8FailNaN();
 
+    // Every mode of the sum takes the same non-Keplerian coefficient: form it
+    // once (after the checks each mode would make first).
+    COMPLEX16 probe;
+    if (!facmodes::checkRecord(&probe, params) || !facmodes::checkVector(values, facmodes::kPolarEntries, "values"))
+        return REAL8FailNaN();
+    double K = 0.0;
+    if (params->alignedSpins) {
+        K = VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params);
+        if (IsREAL8FailNaN(K))
+            return REAL8FailNaN();
+    }
+    const double *knownK = params->alignedSpins ? &K : nullptr;
+
     double flux = 0.0;
     const double omega2 = omega * omega;
     const double v = std::cbrt(omega);
     for (int l = facmodes::kMinL; l <= lMax; ++l) {
         for (int m = 1; m <= l; ++m) {
             COMPLEX16 h;
-            if (VekSimIMRSpinEOBGetSpinFactorizedWaveform(&h, values, v, Hreal, l, m, params, 1) != 0)
+            if (facmodes::singleSpinMode(&h, values, v, Hreal, l, m, params, 1, knownK) != 0)
                 return REAL8FailNaN();
             flux += modeTerm(m, omega2, h);
         }
