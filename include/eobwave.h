@@ -21,5 +21,8 @@
 #include "../waveform/pEnergyFlux.h"
 #include "../waveform/newFactorizedWaveformEcc.h"
 #include "../dynamics/pSpinEOBParams.h"
+#include "../dynamics/pHamiltonianDerivatives.h"
+#include "../dynamics/pStopConditions.h"
+#include "../dynamics/pIntegrationStages.h"
 
 #endif
