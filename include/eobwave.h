@@ -24,5 +24,8 @@
 #include "../dynamics/pHamiltonianDerivatives.h"
 #include "../dynamics/pStopConditions.h"
 #include "../dynamics/pIntegrationStages.h"
+#include "../dynamics/pInitialCondition.h"
+#include "../dynamics/pExtendedDynamics.h"
+#include "../dynamics/pInterpolation.h"
 
 #endif
