@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs on a Debian machine, only what is missing.
 set -euo pipefail
-pkgs=(g++ cmake ninja-build pkg-config libgsl-dev libgtest-dev libbenchmark-dev)
+pkgs=(make g++ cmake ninja-build pkg-config libgsl-dev libgtest-dev libbenchmark-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
