@@ -17,13 +17,70 @@ namespace {
 using RightHandSide = int (*)(double, const double[], double[], void *);
 using StopTest = int (*)(double, const double[], double[], void *);
 
+// A run that the stop test lets go on until it stops is also ended when the
+// binary flies apart: far out, moving outward and with positive Newtonian
+// energy, the orbit never comes back (radiation only takes energy away), so
+// such a run would never reach its stop. The guard sees only states beyond
+// kEscapeRadius and never changes a run that stays inside it.
+constexpr double kEscapeRadius = 100.0;
+thread_local bool t_guardArmed = false;
+thread_local bool t_escaped = false;
+thread_local double t_escapeRadius = 0.0;
+
+template <bool Aligned>
+bool escaping(const double values[], const double dvalues[])
+{
+    double r, rDot, v2;
+    if constexpr (Aligned) {
+        r = values[0];
+        rDot = dvalues[0];
+        v2 = rDot * rDot + r * r * dvalues[1] * dvalues[1];
+    } else {
+        const double *x = values, *v = dvalues;
+        r = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+        rDot = (x[0] * v[0] + x[1] * v[1] + x[2] * v[2]) / r;
+        v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    }
+    return r > kEscapeRadius && rDot > 0.0 && 0.5 * v2 - 1.0 / r > 0.0;
+}
+
 // The integrator hands its stop test a writable rate array; the stop tests
-// only read it.
-template <int (*Test)(double, const double[], const double[], void *)>
+// only read it. The escape guard is armed by the stages that run until the
+// stop test fires.
+template <int (*Test)(double, const double[], const double[], void *), bool aligned = true>
 int stopTest(double t, const double values[], double dvalues[], void *params)
 {
-    return Test(t, values, dvalues, params);
+    if (Test(t, values, dvalues, params))
+        return 1;
+    if (t_guardArmed && escaping<aligned>(values, dvalues)) {
+        t_escaped = true;
+        t_escapeRadius = aligned ? values[0]
+                                 : std::sqrt(values[0] * values[0] + values[1] * values[1] + values[2] * values[2]);
+        return 1;
+    }
+    return 0;
 }
+
+// Arms the escape guard for one integration and reports an escape.
+class EscapeGuard {
+public:
+    explicit EscapeGuard(bool armed)
+    {
+        t_guardArmed = armed;
+        t_escaped = false;
+    }
+    EscapeGuard(const EscapeGuard &) = delete;
+    EscapeGuard &operator=(const EscapeGuard &) = delete;
+    ~EscapeGuard() { t_guardArmed = false; }
+    bool escaped() const
+    {
+        if (t_escaped)
+            LOG_CRIT("The binary is not bound: the orbit left r = %g M moving outward with positive energy, so no "
+                     "merger follows.",
+                     t_escapeRadius);
+        return t_escaped;
+    }
+};
 
 constexpr int kPrecessingDim = 14;
 constexpr int kAlignedDim = 4;
@@ -144,7 +201,7 @@ int integrateGeneric(Road road, REAL8Array **dynamics, UINT4 *retLen, const REAL
         dim = kAlignedDim;
     } else {
         rhs = dissipative ? VekSpinPrecHcapNumericalDerivative : VekSpinPrecHcapNumericalDerivative_Conserve;
-        stop = stopTest<VekEOBSpinPrecStopConditionBasedOnPR>;
+        stop = stopTest<VekEOBSpinPrecStopConditionBasedOnPR, false>;
         dim = kPrecessingDim;
     }
 
@@ -159,6 +216,7 @@ int integrateGeneric(Road road, REAL8Array **dynamics, UINT4 *retLen, const REAL
     REAL8Array **out = alignedRoad ? &res.temporary : dynamics;
     if (alignedRoad)
         LOG_INFOM("Adaptive RungeKutta4 No Interpolation");
+    const EscapeGuard guard(res.integrator->runUntilStop != 0);
     if (resample)
         n = VekAdaptiveRungeKutta4(res.integrator, params, y, 0.0, tEndEff - tStart, deltaT, out);
     else
@@ -168,6 +226,8 @@ int integrateGeneric(Road road, REAL8Array **dynamics, UINT4 *retLen, const REAL
         LOG_CRIT("Integration Failed!!!");
         return finish(-1);
     }
+    if (guard.escaped())
+        return finish(-1);
     if (!integrationUsable(res.integrator, n))
         return finish(-1);
 
@@ -247,6 +307,7 @@ EOB_EXPORT int SEOBIntegrateDynamics_SA(REAL8Array **dynamics, UINT4 *retLen, co
     res.integrator->retryCount = 1;
 
     LOG_INFOM("Adaptive RungeKutta4 No Interpolation");
+    const EscapeGuard guard(true);
     if (tStart > 0.0)
         n = VekAdaptiveRungeKutta4WithDeriv(res.integrator, params, res.state->data, 0.0, tEnd - tStart, deltaT,
                                             &res.temporary);
@@ -257,6 +318,8 @@ EOB_EXPORT int SEOBIntegrateDynamics_SA(REAL8Array **dynamics, UINT4 *retLen, co
         LOG_CRIT("Integration Failed!!!");
         return finish(-1);
     }
+    if (guard.escaped())
+        return finish(-1);
     if (!integrationUsable(res.integrator, n))
         return finish(-1);
 

@@ -12,7 +12,9 @@
  *
  * Every stage returns 0, or -1 after a message: when the integration fails,
  * when it ends because a step kept failing rather than by its stop test or
- * its end time, or when it yields fewer than 3 samples. After a failure the
+ * its end time, when it yields fewer than 3 samples, or when a run that goes
+ * on until its stop test finds the binary flying apart (beyond r = 100 M,
+ * moving outward with positive Newtonian energy). After a failure the
  * output pointer holds whatever array was already made (the caller destroys
  * a non-null one). */
 #ifndef EOBWAVE_PINTEGRATIONSTAGES_H

@@ -197,6 +197,11 @@ int VekEOBFindRobustPeak(double *tPeak, const REAL8Vector *tVec, const REAL8Vect
 // Views of the first N samples of two rows (N clipped to the record).
 int locatePeak(double *tPeakOmega, int *found, REAL8 *t, REAL8 *omega, UINT4 length, int N)
 {
+    // Without both result slots there is nowhere to put the peak.
+    if (!tPeakOmega || !found) {
+        LOG_CRIT("The peak search needs somewhere to store the peak time and the found flag.");
+        return -1;
+    }
     const UINT4 n = N < 0 ? 0 : (UINT4(N) < length ? UINT4(N) : length);
     REAL8Vector tv{n, t}, wv{n, omega};
     VekEOBFindRobustPeak(tPeakOmega, &tv, &wv, kPeakHalfWindow);

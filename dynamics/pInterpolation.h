@@ -32,8 +32,9 @@ EOB_EXPORT int SEOBInterpolateSADynamicsAtTime(REAL8Vector **out, REAL8 t, const
  * the largest interior local maxima, refined to a zero of the derivative of a
  * natural cubic spline through all N samples, or, when there is none within
  * 10% of the global maximum or it lies within 3 samples of either end, the
- * last time (with a warning). array and params are not read. Always sets
- * *found = 1 and returns 0. */
+ * last time (with a warning). array and params are not read. Sets
+ * *found = 1 and returns 0; -1 after a message, with nothing written, when
+ * tPeakOmega or found is null. */
 EOB_EXPORT int SEOBLocateTimePeakOmega(REAL8 *tPeakOmega, INT4 *found, REAL8Array *array, const SEOBdynamics *dyn,
                                        INT4 N, SpinEOBParams *params);
 
