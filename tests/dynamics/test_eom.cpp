@@ -5,6 +5,8 @@
 // forms, and the failure status of non-finite rates.
 #include <gtest/gtest.h>
 
+#include "dynamicsTestSupport.h"
+
 #include "dynamics/pHamiltonianDerivatives.h"
 #include "dynamics/pSpinEOBParams.h"
 #include "hamiltonian/pHamiltonian.h"
@@ -63,24 +65,7 @@ Rates4 alignedRates(int (*rhs)(double, const double[], double[], void *), SpinEO
     return d;
 }
 
-// Angular momentum of the circular orbit at r: the root in pphi of the
-// conservative radial force at prT = 0.
-double circularPphi(SpinEOBParams *p, double r)
-{
-    auto force = [&](double pphi) {
-        return alignedRates(VekSpinAlignedHcapDerivative_Conserve, p, {r, 0.0, 0.0, pphi})[2];
-    };
-    double a = std::sqrt(r) * 0.98, b = r / std::sqrt(r - 3.0);
-    double fa = force(a), fb = force(b);
-    for (int it = 0; it < 60 && std::fabs(b - a) > 1e-14 * b; ++it) {
-        const double c = b - fb * (b - a) / (fb - fa);
-        a = b;
-        fa = fb;
-        b = c;
-        fb = force(b);
-    }
-    return b;
-}
+using dyntest::circularPphi;
 
 // The spin-aligned state in the precessing layout: the body at phase phi in
 // the x-y plane, spins along z.

@@ -7,6 +7,8 @@
 // robust-derivative helpers behind the solves.
 #include <gtest/gtest.h>
 
+#include "dynamicsTestSupport.h"
+
 #include "dynamics/pHamiltonianDerivatives.h"
 #include "dynamics/pInitialCondition.h"
 #include "dynamics/pSpinEOBParams.h"
@@ -103,27 +105,7 @@ double quadrupoleInspiralRate(double eta, double r)
     return -64.0 / 5.0 * eta / (r * r * r);
 }
 
-// Angular momentum of the circular aligned-spin orbit at r: the root in pphi
-// of the conservative radial force at prT = 0.
-double circularPphi(SpinEOBParams *p, double r)
-{
-    auto force = [&](double pphi) {
-        const double y[4] = {r, 0.0, 0.0, pphi};
-        double d[4];
-        VekSpinAlignedHcapDerivative_Conserve(0.0, y, d, p);
-        return d[2];
-    };
-    double a = std::sqrt(r) * 0.98, b = r / std::sqrt(r - 3.0);
-    double fa = force(a), fb = force(b);
-    for (int it = 0; it < 60 && std::fabs(b - a) > 1e-14 * b; ++it) {
-        const double c = b - fb * (b - a) / (fb - fa);
-        a = b;
-        fa = fb;
-        b = c;
-        fb = force(b);
-    }
-    return b;
-}
+using dyntest::circularPphi;
 
 int neverStop(double, const double[], double[], void *) { return 0; }
 

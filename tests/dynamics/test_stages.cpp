@@ -6,6 +6,8 @@
 // trajectory that a failing step cut short.
 #include <gtest/gtest.h>
 
+#include "dynamicsTestSupport.h"
+
 #include "dynamics/pHamiltonianDerivatives.h"
 #include "dynamics/pIntegrationStages.h"
 #include "dynamics/pSpinEOBParams.h"
@@ -71,26 +73,7 @@ Params alignedRun(double chi1, double chi2, double e0 = 0.0)
     return p;
 }
 
-// Angular momentum of the circular orbit at r (root of the conservative
-// radial force at prT = 0).
-double circularPphi(SpinEOBParams *p, double r)
-{
-    auto force = [&](double pphi) {
-        double y[4] = {r, 0.0, 0.0, pphi}, d[4];
-        VekSpinAlignedHcapDerivative_Conserve(0.0, y, d, p);
-        return d[2];
-    };
-    double a = std::sqrt(r) * 0.98, b = r / std::sqrt(r - 3.0);
-    double fa = force(a), fb = force(b);
-    for (int it = 0; it < 60 && std::fabs(b - a) > 1e-14 * b; ++it) {
-        const double c = b - fb * (b - a) / (fb - fa);
-        a = b;
-        fa = fb;
-        b = c;
-        fb = force(b);
-    }
-    return b;
-}
+using dyntest::circularPphi;
 
 // An aligned state (r, phi, prT, pphi) in the precessing layout.
 Vector genericState(const SpinEOBParams *p, double r, double phi, double prT, double pphi)
