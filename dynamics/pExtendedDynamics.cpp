@@ -3,6 +3,7 @@
 #include "pExtendedDynamics.h"
 
 #include "../hamiltonian/pHamiltonian.h"
+#include "../hamiltonian/pHamiltonianInternal.h"
 #include "../hamiltonian/pHamiltonianOmegaPrec.h"
 #include "../waveform/pEnergyFlux.h"
 #include "../waveform/pEnergyFluxEcc.h"
@@ -22,16 +23,7 @@ constexpr int kCoeffVersion = 4;
 constexpr int kFluxLMax = 8;
 constexpr int kFluxVersion = 4;
 
-double dot(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-void cross(const double *a, const double *b, double *out)
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-double norm(const double *a) { return std::sqrt(dot(a, a)); }
+double norm(const double *a) { return std::sqrt(inner_product3d(a, a)); }
 
 // Column count of a two-dimensional integrator array that holds at least
 // `rows` rows of n samples; 0 when it does not.
@@ -45,20 +37,6 @@ UINT4 columnsOf(const REAL8Array *array, int rows, int n)
     return nCols;
 }
 
-// Spin parameter of the Hamiltonian fits for the orbital axis Lhat: the
-// projection of sigmaKerr on Lhat plus half its overlap with the in-plane
-// spins, both over 1 - 2 eta; 0 for a vanishing Kerr spin.
-double fitSpin(const double sK[3], const double S1[3], const double S2[3], const double Lhat[3], double eta)
-{
-    const double a = norm(sK);
-    if (a <= 1e-6)
-        return 0.0;
-    const double s1L = dot(S1, Lhat), s2L = dot(S2, Lhat);
-    double perp[3];
-    for (int i = 0; i < 3; ++i)
-        perp[i] = (S1[i] - s1L * Lhat[i]) + (S2[i] - s2L * Lhat[i]);
-    return dot(sK, Lhat) / (1.0 - 2.0 * eta) + dot(perp, sK) / (2.0 * a * (1.0 - 2.0 * eta));
-}
 
 // The rows of one sample that both builders share, and what the
 // conservative builder needs on top.
@@ -93,8 +71,8 @@ bool fillSample(SEOBdynamics *dyn, const double *data, UINT4 stride, UINT4 i, in
     s.r = norm(x);
     const double n[3] = {x[0] / s.r, x[1] / s.r, x[2] / s.r};
     double L[3], xv[3];
-    cross(x, p, L);
-    cross(x, v, xv);
+    cross_product3d(x, p, L);
+    cross_product3d(x, v, xv);
     const double Lnorm = norm(L), xvNorm = norm(xv);
     double Lhat[3];
     for (int k = 0; k < 3; ++k) {
@@ -102,24 +80,24 @@ bool fillSample(SEOBdynamics *dyn, const double *data, UINT4 stride, UINT4 i, in
         s.LN[k] = xv[k] / xvNorm;
     }
     double lam[3];
-    cross(s.LN, x, lam);
+    cross_product3d(s.LN, x, lam);
     const double lamNorm = norm(lam);
     for (int k = 0; k < 3; ++k)
         lam[k] /= lamNorm;
 
-    s.prT = dot(x, p) / s.r;
+    s.prT = inner_product3d(x, p) / s.r;
     s.pphi = Lnorm;
     s.omega = xvNorm / (s.r * s.r);
-    s.rdot = dot(x, v) / s.r;
+    s.rdot = inner_product3d(x, v) / s.r;
     for (int k = 0; k < 3; ++k) {
         s.chi1[k] = S1[k] / (mu1 * mu1);
         s.chi2[k] = S2[k] / (mu2 * mu2);
     }
 
     const double *spinAxis = flagZframe == 0 ? Lhat : s.LN;
-    const double c1n = dot(s.chi1, n), c2n = dot(s.chi2, n);
-    const double c1l = dot(s.chi1, lam), c2l = dot(s.chi2, lam);
-    const double c1L = dot(s.chi1, s.LN), c2L = dot(s.chi2, s.LN);
+    const double c1n = inner_product3d(s.chi1, n), c2n = inner_product3d(s.chi2, n);
+    const double c1l = inner_product3d(s.chi1, lam), c2l = inner_product3d(s.chi2, lam);
+    const double c1L = inner_product3d(s.chi1, s.LN), c2L = inner_product3d(s.chi2, s.LN);
     dyn->vx[i] = v[0];
     dyn->vy[i] = v[1];
     dyn->vz[i] = v[2];
@@ -128,8 +106,8 @@ bool fillSample(SEOBdynamics *dyn, const double *data, UINT4 stride, UINT4 i, in
     dyn->prT[i] = s.prT;
     dyn->pphi[i] = s.pphi;
     dyn->omega[i] = s.omega;
-    dyn->S1dotLhat[i] = dot(S1, spinAxis);
-    dyn->S2dotLhat[i] = dot(S2, spinAxis);
+    dyn->S1dotLhat[i] = inner_product3d(S1, spinAxis);
+    dyn->S2dotLhat[i] = inner_product3d(S2, spinAxis);
     dyn->chiA_r[i] = 0.5 * (c1n - c2n);
     dyn->chiA_lam[i] = 0.5 * (c1l - c2l);
     dyn->chiA_LN[i] = 0.5 * (c1L - c2L);
@@ -144,7 +122,7 @@ bool fillSample(SEOBdynamics *dyn, const double *data, UINT4 stride, UINT4 i, in
     REAL8Vector S1V{3, S1d}, S2V{3, S2d}, sS{3, sSd}, sK{3, sKd};
     EOBCalculateSigmaStar(&sS, params->m1, params->m2, &S1V, &S2V);
     EOBCalculateSigmaKerr(&sK, &S1V, &S2V);
-    const double chi = fitSpin(sKd, S1, S2, Lhat, eta);
+    const double chi = eob_ham::fitSpinForAxis(sKd, S1, S2, Lhat, eta);
     if (VekSimIMRCalculateSpinPrecEOBHCoeffs_v2(params->hamCoeffs, eta, norm(sKd), chi, kCoeffVersion,
                                                 params->hyperParams) != 0)
         return false;
@@ -209,10 +187,10 @@ int buildExtended(SEOBdynamics **out, REAL8Array *array, int N, SpinEOBParams *p
                                                            s.H, kFluxLMax, kFluxVersion);
         double P[3];
         TortoiseConvertMatrix(params, s.state, s.rates, P);
-        const double prN = dot(x, P) / s.r;
-        const double prDot = (dot(v, P) + dot(x, pDot)) / s.r - s.rdot * prN / s.r - F * prN / (eta * s.pphi);
+        const double prN = inner_product3d(x, P) / s.r;
+        const double prDot = (inner_product3d(v, P) + inner_product3d(x, pDot)) / s.r - s.rdot * prN / s.r - F * prN / (eta * s.pphi);
         double fR = 1.0, fPhi = 1.0;
-        CalculateEccCorrectionToFluxV3(eta, dot(s.chi1, s.LN), dot(s.chi2, s.LN), s.r, s.rdot, prDot, &fR, &fPhi,
+        CalculateEccCorrectionToFluxV3(eta, inner_product3d(s.chi1, s.LN), inner_product3d(s.chi2, s.LN), s.r, s.rdot, prDot, &fR, &fPhi,
                                        params->e0);
         dyn->aux0[i] = F / eta;
         dyn->aux1[i] = fR;
@@ -291,7 +269,7 @@ EOB_EXPORT int TortoiseConvertMatrix(SpinEOBParams *params, const REAL8 *values,
     const double deltaR = deltaT * D;
     const double csi = params->tortoise != 0 ? std::sqrt(std::fabs(deltaT * deltaR)) / (r * r + a * a) : 1.0;
 
-    const double np = dot(n, p);
+    const double np = inner_product3d(n, p);
     for (int k = 0; k < 3; ++k)
         out[k] = p[k] - ((csi - 1.0) / csi) * np * n[k];
     return 0;

@@ -50,17 +50,8 @@ bool allFinite(const double *v, int n)
     return true;
 }
 
-inline double dot3(const double a[3], const double b[3])
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-inline void cross3(const double a[3], const double b[3], double out[3])
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
+using eob_ham::cross3;
+using eob_ham::dot3;
 
 // One central-difference derivative of a one-variable Hamiltonian adapter;
 // false when the library reports an error.
@@ -321,15 +312,7 @@ int precessingRates(const double values[], double dvalues[], SpinEOBParams *para
     const double tplspin = ((mu1 - mu2) / (mu1 + mu2)) * chiA + (1.0 - 2.0 * eta) * chiS;
 
     // Step 6: spin parameter of the Hamiltonian coefficient fits.
-    double chi = 0.0;
-    const double sKerrMag = std::sqrt(dot3(sKerr, sKerr));
-    if (sKerrMag > 1.0e-6) {
-        double Sperp[3];
-        const double S1L = dot3(S1n, Lhat), S2L = dot3(S2n, Lhat);
-        for (int i = 0; i < 3; ++i)
-            Sperp[i] = (S1n[i] - S1L * Lhat[i]) + (S2n[i] - S2L * Lhat[i]);
-        chi = dot3(sKerr, Lhat) / (1.0 - 2.0 * eta) + dot3(Sperp, sKerr) / (2.0 * sKerrMag * (1.0 - 2.0 * eta));
-    }
+    const double chi = eob_ham::fitSpinForAxis(sKerr, S1n, S2n, Lhat, eta);
 
     // Step 7: bring the record up to date with this state.
     for (int i = 0; i < 3; ++i) {

@@ -72,6 +72,23 @@ inline void cross3(const double a[3], const double b[3], double out[3])
     out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
+// Spin parameter of the Hamiltonian coefficient fits for the orbital axis
+// Lhat: sigmaKerr . Lhat / (1 - 2 eta) plus half the in-plane spin along
+// sigmaKerr, (S1perp + S2perp) . sigmaKerr / (2 |sigmaKerr| (1 - 2 eta));
+// 0 when |sigmaKerr| is not above 1e-6.
+inline double fitSpinForAxis(const double sK[3], const double S1[3], const double S2[3], const double Lhat[3],
+                             double eta)
+{
+    const double a = std::sqrt(dot3(sK, sK));
+    if (!(a > 1.0e-6))
+        return 0.0;
+    const double s1L = dot3(S1, Lhat), s2L = dot3(S2, Lhat);
+    double Sperp[3];
+    for (int i = 0; i < 3; ++i)
+        Sperp[i] = (S1[i] - s1L * Lhat[i]) + (S2[i] - s2L * Lhat[i]);
+    return dot3(sK, Lhat) / (1.0 - 2.0 * eta) + dot3(Sperp, sK) / (2.0 * a * (1.0 - 2.0 * eta));
+}
+
 // The effective Hamiltonian H_eff (before the real-Hamiltonian map) of the
 // spinning EOB model at (x, pT) with spins S1, S2 and their combinations
 // sigmaKerr (sK) and sigmaStar (sS), a = |sK|, coefficients c.

@@ -25,25 +25,11 @@ using eob_ham::cross3;
 using eob_ham::dot3;
 
 constexpr double kStep = 1.0e-4;             // central-difference step of every derivative here
-constexpr double kSpinThreshold = 1.0e-6;    // |sigmaKerr| below which the effective spin is 0
 constexpr double kPreRotationLimit = 0.9;    // |L_N . x| from which the frame is pre-rotated
 constexpr double kCos45 = 0.7071067811865475;
 constexpr int kCoeffVersion = 4;
 constexpr int kEccPrecVersion = 451;
 
-// Effective spin of the coefficient fits for the orbital axis Lhat:
-// sigmaKerr . Lhat / (1 - 2 eta) plus half the in-plane spin along sigmaKerr.
-double effectiveSpin(const double sK[3], const double S1[3], const double S2[3], const double Lhat[3], double eta)
-{
-    const double a = std::sqrt(dot3(sK, sK));
-    if (!(a > kSpinThreshold))
-        return 0.0;
-    const double s1L = dot3(S1, Lhat), s2L = dot3(S2, Lhat);
-    double Sperp[3];
-    for (int i = 0; i < 3; ++i)
-        Sperp[i] = (S1[i] - s1L * Lhat[i]) + (S2[i] - s2L * Lhat[i]);
-    return dot3(sK, Lhat) / (1.0 - 2.0 * eta) + dot3(Sperp, sK) / (2.0 * a * (1.0 - 2.0 * eta));
-}
 
 void normalise(double v[3])
 {
@@ -245,7 +231,7 @@ EOB_EXPORT int VekSpinPrecHcapRvecDerivative(REAL8 /*t*/, const REAL8 values[14]
     double Lhat[3];
     cross3(x, pT, Lhat);
     normalise(Lhat);
-    const double S_con = effectiveSpin(sKd, S1, S2, Lhat, eta);
+    const double S_con = eob_ham::fitSpinForAxis(sKd, S1, S2, Lhat, eta);
 
     // 5. A local coefficient record for these spins replaces the record's own
     //    while the derivatives are taken.
