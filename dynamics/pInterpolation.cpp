@@ -1,22 +1,23 @@
 // Interpolation of the extended dynamics and the orbital-frequency peak.
 #include "pInterpolation.h"
 
+#include "gslSupport.h"
 #include "logMacros.h"
 #include "myUtils.h"
 #include "pUtils.h"
-
-#include <gsl/gsl_spline.h>
 
 #include <cmath>
 
 namespace {
 
+using eob::kMinSplinePoints;
+using eob::Spline;
+using eob::splineable;
+
 constexpr int kDynamicsEntries = 36;
 constexpr int kSAEntries = 5;
 // Samples on either side of the bracketing one that enter the spline.
 constexpr UINT4 kHalfSpan = 20;
-// A natural cubic spline needs at least this many points.
-constexpr UINT4 kMinSplinePoints = 3;
 // Half window of the local-maximum search and half width of the bracket of
 // the refinement, in samples.
 constexpr int kPeakHalfWindow = 3;
@@ -26,40 +27,6 @@ constexpr int kBracketHalfWidth = 3;
 // there exactly, whichever comes first.
 constexpr double kBisectionWidth = 1e-8;
 constexpr int kMaxBisections = 200;
-
-// Owns a spline and its accelerator.
-struct Spline {
-    gsl_interp_accel *accel = nullptr;
-    gsl_spline *spline = nullptr;
-    explicit Spline(size_t points)
-    {
-        accel = gsl_interp_accel_alloc();
-        if (accel)
-            spline = gsl_spline_alloc(gsl_interp_cspline, points);
-    }
-    Spline(const Spline &) = delete;
-    Spline &operator=(const Spline &) = delete;
-    ~Spline()
-    {
-        if (spline)
-            gsl_spline_free(spline);
-        if (accel)
-            gsl_interp_accel_free(accel);
-    }
-    bool ok() const { return spline != nullptr; }
-};
-
-// What GSL's spline set-up would refuse: too few points or abscissae that
-// do not increase strictly (NaN included).
-bool splineable(const double *t, size_t count)
-{
-    if (count < kMinSplinePoints)
-        return false;
-    for (size_t k = 0; k + 1 < count; ++k)
-        if (!(t[k + 1] > t[k]))
-            return false;
-    return true;
-}
 
 // Rows 1 to 35 of an SEOBdynamics record, in row order, through its views.
 using DynView = REAL8 *SEOBdynamics::*;
@@ -109,19 +76,13 @@ int interpolateRows(REAL8Vector **out, double t, const REAL8 *const *rows, UINT4
         return -1;
     }
 
-    Spline s{count};
-    if (!s.ok()) {
-        LOG_CRIT("failed to allocate the interpolating spline");
-        return -1;
-    }
+    Spline s;
     for (int k = 1; k < entries; ++k) {
-        double value = 0.0;
-        if (gsl_spline_init(s.spline, times + lower, rows[k] + lower, count) != 0 ||
-            gsl_spline_eval_e(s.spline, t, s.accel, &value) != 0) {
+        if (!s.init(times + lower, rows[k] + lower, count)) {
             LOG_CRIT("interpolation of row %d at time %f failed", k, t);
             return -1;
         }
-        v->data[k] = value;
+        v->data[k] = s.eval(t);
     }
     v->data[0] = t;
     return 0;
@@ -163,16 +124,16 @@ int VekEOBFindRobustPeak(double *tPeak, const REAL8Vector *tVec, const REAL8Vect
     if (refine && !splineable(t, size_t(n))) {
         LOG_CRIT("times of the series do not increase strictly; the peak cannot be refined");
     } else if (refine) {
-        Spline s{size_t(n)};
-        if (s.ok() && gsl_spline_init(s.spline, t, yv, size_t(n)) == 0) {
+        Spline s;
+        if (s.init(t, yv, size_t(n))) {
             double left = t[peak - kBracketHalfWidth], right = t[peak + kBracketHalfWidth];
-            double dLeft = gsl_spline_eval_deriv(s.spline, left, s.accel);
+            double dLeft = s.deriv(left);
             double mid = 0.5 * (left + right);
             for (int it = 0; it < kMaxBisections; ++it) {
                 mid = 0.5 * (left + right);
                 if (mid <= left || mid >= right)
                     break; // the bracket is down to adjacent doubles
-                const double d = gsl_spline_eval_deriv(s.spline, mid, s.accel);
+                const double d = s.deriv(mid);
                 if (d == 0.0)
                     break; // the midpoint is the zero itself
                 if (d * dLeft < 0.0) {

@@ -8,6 +8,7 @@
 // are carried as extra rows.
 #include "pRK4pdeIntegrator.h"
 
+#include "gslSupport.h"
 #include "logMacros.h"
 #include "modelRecords.h"
 #include "myAlloc.h"
@@ -44,18 +45,7 @@ constexpr int kNonFiniteStatus = GSL_EBADFUNC;
 // as needed.
 constexpr int64_t kFallbackCapacity = INT64_C(1) << 16;
 
-// Switches GSL's error handler off for the lifetime of the guard and puts the
-// previous handler back however the scope is left.
-class GslHandlerOff {
-public:
-    GslHandlerOff() : previous_(gsl_set_error_handler_off()) {}
-    ~GslHandlerOff() { gsl_set_error_handler(previous_); }
-    GslHandlerOff(const GslHandlerOff &) = delete;
-    GslHandlerOff &operator=(const GslHandlerOff &) = delete;
-
-private:
-    gsl_error_handler_t *previous_;
-};
+using eob::GslHandlerOff;
 
 // Largest column count of a rows x columns array: the extent must fit a
 // signed 32-bit integer and the element count the array's 32-bit size.
