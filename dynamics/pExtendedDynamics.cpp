@@ -4,7 +4,7 @@
 
 #include "../hamiltonian/pHamiltonian.h"
 #include "../hamiltonian/pHamiltonianInternal.h"
-#include "../hamiltonian/pHamiltonianOmegaPrec.h"
+#include "../waveform/pHamiltonianOmegaPrec.h"
 #include "../waveform/pEnergyFlux.h"
 #include "../waveform/pEnergyFluxEcc.h"
 #include "logMacros.h"

@@ -12,7 +12,7 @@
 #include "../support/mySpherical.h"
 #include "../support/pRK4pdeIntegrator.h"
 #include "../hamiltonian/pHamiltonian.h"
-#include "../hamiltonian/pHamiltonianOmegaPrec.h"
+#include "../waveform/pHamiltonianOmegaPrec.h"
 #include "../waveform/facWaveformCoefficients.h"
 #include "../waveform/pFactorizedWaveform.h"
 #include "../waveform/newFactorizedWaveformPrec.h"

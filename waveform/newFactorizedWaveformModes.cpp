@@ -6,7 +6,7 @@
 
 #include "failValue.h"
 #include "hamiltonian/pHamiltonian.h"
-#include "hamiltonian/pHamiltonianOmegaPrec.h"
+#include "pHamiltonianOmegaPrec.h"
 #include "logMacros.h"
 #include "pFactorizedWaveform.h"
 

@@ -12,7 +12,7 @@
 #include "dynamics/pHamiltonianDerivatives.h"
 #include "dynamics/pSpinEOBParams.h"
 #include "hamiltonian/pHamiltonian.h"
-#include "hamiltonian/pHamiltonianOmegaPrec.h"
+#include "waveform/pHamiltonianOmegaPrec.h"
 #include "myAlloc.h"
 #include "waveform/pEnergyFluxEcc.h"
 

@@ -4,11 +4,11 @@
 // momentum.
 #include "pHamiltonianOmegaPrec.h"
 
-#include "pHamiltonianInternal.h"
+#include "../hamiltonian/pHamiltonianInternal.h"
 
-#include "../waveform/facWaveformCoefficients.h"
-#include "../waveform/newFactorizedWaveformPrec.h"
-#include "../waveform/pFactorizedWaveform.h"
+#include "facWaveformCoefficients.h"
+#include "newFactorizedWaveformPrec.h"
+#include "pFactorizedWaveform.h"
 
 #include "failValue.h"
 #include "logMacros.h"

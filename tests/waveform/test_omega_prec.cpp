@@ -5,8 +5,8 @@
 // failure paths.
 #include <gtest/gtest.h>
 
-#include "hamTestSupport.h"
-#include "hamiltonian/pHamiltonianOmegaPrec.h"
+#include "hamiltonian/hamTestSupport.h"
+#include "waveform/pHamiltonianOmegaPrec.h"
 #include "myLog.h"
 #include "waveform/facWaveformCoefficients.h"
 
