@@ -86,25 +86,26 @@ std::array<double, N> rates(Rhs rhs, SpinEOBParams *p, const std::array<double, 
 }
 
 // Radiation-reaction parts of the momentum rates, d(n . pT)/dt and dpphi/dt,
-// of the two roads at one equatorial state: each is the dissipative rate less
-// the conservative one of the same road.
+// of the two roads at one equatorial state of m1 = 20, m2 = 10 with aligned
+// spins: each is the dissipative rate less the conservative one of the same
+// road.
 struct RadiationReaction {
     Rates4 aligned{}, precessing{};
 };
 
-RadiationReaction radiationReaction(SpinEOBParams *p, const Rates4 &y)
+RadiationReaction radiationReaction(double chi1, double chi2, double e0, const Rates4 &y)
 {
     RadiationReaction rr;
-    p->alignedSpins = 1;
-    const Rates4 cons = rates(VekSpinAlignedHcapDerivative_Conserve, p, y);
-    const Rates4 diss = rates(VekSpinAlignedHcapDerivative, p, y);
+    Params p = alignedRun(20.0, 10.0, chi1, chi2, e0);
+    const Rates4 cons = rates(VekSpinAlignedHcapDerivative_Conserve, p.get(), y);
+    const Rates4 diss = rates(VekSpinAlignedHcapDerivative, p.get(), y);
     // The precessing road: its own orbital frequency in the flux and the
     // coefficients refilled for the state (a first call refills them).
     p->alignedSpins = 0;
-    const State14 g = planarState(y, p);
-    rates(VekSpinPrecHcapNumericalDerivative, p, g);
-    const Rates4 pDiss = planarRates(g, rates(VekSpinPrecHcapNumericalDerivative, p, g));
-    const Rates4 pCons = planarRates(g, rates(VekSpinPrecHcapNumericalDerivative_Conserve, p, g));
+    const State14 g = planarState(y, p.get());
+    rates(VekSpinPrecHcapNumericalDerivative, p.get(), g);
+    const Rates4 pDiss = planarRates(g, rates(VekSpinPrecHcapNumericalDerivative, p.get(), g));
+    const Rates4 pCons = planarRates(g, rates(VekSpinPrecHcapNumericalDerivative_Conserve, p.get(), g));
     for (int k = 0; k < 4; ++k) {
         rr.aligned[k] = diss[k] - cons[k];
         rr.precessing[k] = pDiss[k] - pCons[k];
@@ -119,13 +120,15 @@ TEST(EccentricPrecessingEquations, EquatorialAlignedStatesGetTheSpinAlignedEccen
     for (auto [chi1, chi2] : {std::pair{0.0, 0.0}, {0.6, -0.4}}) {
         for (const Rates4 &y : {Rates4{14.0, 0.3, 0.0, 4.1}, Rates4{14.0, 0.3, -0.08, 4.1},
                                 Rates4{20.0, 2.5, 0.12, 4.6}, Rates4{9.0, 4.0, -0.05, 3.4}}) {
-            Params p = alignedRun(20.0, 10.0, chi1, chi2, 0.2);
-            const RadiationReaction ecc = radiationReaction(p.get(), y);
-            p->e0 = 0.0;
-            const RadiationReaction circ = radiationReaction(p.get(), y);
+            const RadiationReaction ecc = radiationReaction(chi1, chi2, 0.2, y);
+            const RadiationReaction circ = radiationReaction(chi1, chi2, 0.0, y);
             // The roads differentiate the Hamiltonian with different steps,
             // which moves the radial acceleration seen by the factors and the
-            // orbital frequency in the flux by a few 1e-7.
+            // orbital frequency in the flux by a few 1e-7. With spins the
+            // precessing flux also carries the spin terms of its (2,1) mode
+            // that the aligned one leaves out (a few 1e-5), so there the
+            // factors are compared: each road's eccentric radiation reaction
+            // over its quasi-circular one.
             constexpr double kTol = 2e-6;
             if (y[2] == 0.0) {
                 // No radial momentum: no radial force on either road.
