@@ -45,6 +45,14 @@ double GSLSpinPrecHamiltonianWrapper(double x, void *args);        // x, pT, S1,
 
 namespace eob_ham {
 
+// Evaluation counter of the benchmark builds; nothing in other builds.
+#ifdef EOB_COUNT_HAMILTONIAN
+void countEvaluation(EOBHamiltonianKind kind);
+#define EOB_COUNT_EVALUATION(kind) eob_ham::countEvaluation(kind)
+#else
+#define EOB_COUNT_EVALUATION(kind) ((void)0)
+#endif
+
 // Intermediate quantities of one evaluation, kept for the component dump of
 // the precessing Hamiltonian.
 struct Terms {

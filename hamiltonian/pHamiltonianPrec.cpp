@@ -72,6 +72,7 @@ EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBHamiltonian(REAL8 eta, const REAL8Vector *x
                                                  const REAL8Vector *sigmaKerr, const REAL8Vector *sigmaStar,
                                                  int tortoise, const HamiltonianCoeffs *c, const HyperParams *hp)
 {
+    EOB_COUNT_EVALUATION(EOB_HAM_PRECESSING);
     using eob_ham::dot3;
     const double *xv = x->data, *pv = pT->data, *s1 = S1->data, *s2 = S2->data;
     const double *sK = sigmaKerr->data, *sS = sigmaStar->data;

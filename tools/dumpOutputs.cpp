@@ -1,0 +1,75 @@
+// Writes the outputs of the benchmark binaries in hexadecimal floating point
+// (%a), one file per binary, so that two builds can be compared bit for bit:
+// every row of every sample of the extended coarse and fine dynamics.
+//
+//   dumpOutputs OUTDIR [CASE ...]     (all cases when none is named)
+#include "bench/roadCases.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void dumpDynamics(std::FILE *f, const char *stage, const SEOBdynamics *d)
+{
+    const size_t n = d->length;
+    std::fprintf(f, "%s %zu\n", stage, n);
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t row = 0; row < SEOB_DYNAMICS_ROWS; ++row)
+            std::fprintf(f, row ? " %a" : "%a", d->array->data[row * n + i]);
+        std::fputc('\n', f);
+    }
+}
+
+bool dumpCase(const roadbench::Binary &b, const std::string &dir)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const std::string path = dir + "/" + b.name + ".txt";
+    std::FILE *f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    bool ok;
+    {
+        roadbench::Road road;
+        ok = roadbench::runRoad(b, road);
+        if (ok) {
+            dumpDynamics(f, "coarse", road.coarse);
+            dumpDynamics(f, "fine", road.fine);
+        } else {
+            std::fprintf(f, "road failed\n");
+        }
+    }
+    std::fclose(f);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "%-16s %s %.2f s\n", b.name, ok ? "ok" : "FAILED", s);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTDIR [CASE ...]\n", argv[0]);
+        return 2;
+    }
+    int failures = 0, matched = 0;
+    for (const auto &b : roadbench::kCases) {
+        bool wanted = argc == 2;
+        for (int k = 2; k < argc; ++k)
+            wanted = wanted || std::strcmp(argv[k], b.name) == 0;
+        if (!wanted)
+            continue;
+        ++matched;
+        failures += dumpCase(b, argv[1]) ? 0 : 1;
+    }
+    if (matched == 0) {
+        std::fprintf(stderr, "no such case\n");
+        return 2;
+    }
+    return failures ? 1 : 0;
+}
