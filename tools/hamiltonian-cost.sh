@@ -17,6 +17,7 @@ trap '[ -n "${KEEP:-}" ] && echo "kept $tmp" || rm -rf "$tmp"' EXIT
 
 g++ -std=c++20 -O2 -g -DNDEBUG -DEOBWAVE_INTERNAL -I"$root" -I"$root/include" -I"$root/support" \
   "$root/tools/dumpOutputs.cpp" -L"$build" -leobwave -lgsl -lgslcblas -lm -Wl,-rpath,"$build" -o "$tmp/dump"
+cd "$tmp"
 valgrind --tool=callgrind --callgrind-out-file="$tmp/cg.out" "$tmp/dump" "$tmp" "$case" >/dev/null 2>&1
 
 callgrind_annotate --auto=no --inclusive=yes "$tmp/cg.out" >"$tmp/inclusive.txt" 2>/dev/null
