@@ -11,9 +11,8 @@ EOB_EXPORT REAL8 EOBHamiltonian(REAL8 eta, const REAL8Vector *x, const REAL8Vect
 {
     EOB_COUNT_EVALUATION(EOB_HAM_ALIGNED);
     const double a = std::sqrt(eob_ham::dot3(sigmaKerr->data, sigmaKerr->data));
-    eob_ham::Terms terms;
     const double H = eob_ham::effectiveHamiltonian<false>(eta, x->data, p->data, S1->data, S2->data, sigmaKerr->data,
-                                                          sigmaStar->data, tortoise, *c, a, nullptr, terms);
+                                                          sigmaStar->data, tortoise, *c, a, nullptr, nullptr);
     return std::sqrt(1.0 + 2.0 * eta * (H - 1.0));
 }
 

@@ -104,12 +104,14 @@ EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBHamiltonian(REAL8 eta, const REAL8Vector *x
         coeffs = &refreshed;
     }
 
-    eob_ham::Terms terms;
     const double H =
-        eob_ham::effectiveHamiltonian<true>(eta, xv, pv, s1, s2, sK, sS, tortoise, *coeffs, a, Lhat, terms);
+        eob_ham::effectiveHamiltonian<true>(eta, xv, pv, s1, s2, sK, sS, tortoise, *coeffs, a, Lhat, nullptr);
     const double Hreal = std::sqrt(1.0 + 2.0 * eta * (std::fabs(H) - 1.0));
 
     if (std::isnan(Hreal) || get_DebugFlag()) {
+        // The dump shows the intermediate terms of the same evaluation.
+        eob_ham::Terms terms;
+        eob_ham::effectiveHamiltonian<true>(eta, xv, pv, s1, s2, sK, sS, tortoise, *coeffs, a, Lhat, &terms);
         const DumpInputs in{tortoise, xv, pv, sS, sK, Lhat, coeffs->KK, a, S_con, Hreal};
         dumpComponents(in, terms);
         return REAL8FailNaN();
