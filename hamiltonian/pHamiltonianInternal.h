@@ -115,6 +115,9 @@ inline RadialLogs radialLogs(double eta, double u)
         return {std::log(u), 1.0 + std::log(1.0 + 6.0 * eta * u2 + 2.0 * eta * (26.0 - 3.0 * eta) * u3)};
 }
 
+// radialLogs<true> through the precessing Hamiltonian's memo (pHamiltonianPrec.cpp).
+RadialLogs precessingRadialLogs(double eta, double r, double u);
+
 // The effective Hamiltonian H_eff (before the real-Hamiltonian map) of the
 // spinning EOB model at (x, pT) with spins S1, S2 and their combinations
 // sigmaKerr (sK) and sigmaStar (sS), a = |sK|, coefficients c. Its
@@ -185,11 +188,14 @@ template <bool kPrec>
     // Metric potentials.
     const double invm1 = 1.0 / (c.KK * eta - 1.0);
     double bulk;
-    if constexpr (kPrec)
+    RadialLogs logs;
+    if constexpr (kPrec) {
         bulk = a2 * u2 + (2.0 * u + invm1) * invm1;
-    else
+        logs = precessingRadialLogs(eta, r, u);
+    } else {
         bulk = a2 * u2 + (invm1 * invm1 + 2.0 * u * invm1);
-    const RadialLogs logs = radialLogs<kPrec>(eta, u);
+        logs = radialLogs<false>(eta, u);
+    }
     const double lnu = logs.lnu, D = logs.D;
     const double logarg = c.k1 * u + c.k2 * u2 + c.k3 * u3 + c.k4 * u4 + c.k5 * u5 + c.k5l * u5 * lnu;
     double logTerms, deltaU;

@@ -5,9 +5,20 @@
 #include "failValue.h"
 #include "logMacros.h"
 
+#include <bit>
 #include <cmath>
 
 namespace {
+
+// The radial logarithms of the last separation and mass ratio (bit for bit)
+// of the thread: the position stays fixed while a run takes the momentum and
+// spin derivatives of the Hamiltonian.
+struct RadialLogsMemo {
+    uint64_t etaBits, rBits;
+    bool valid;
+    eob_ham::RadialLogs logs;
+};
+thread_local RadialLogsMemo t_radialMemo{};
 
 // Everything the dump prints besides the intermediate terms.
 struct DumpInputs {
@@ -66,6 +77,17 @@ struct DumpInputs {
 }
 
 } // namespace
+
+eob_ham::RadialLogs eob_ham::precessingRadialLogs(double eta, double r, double u)
+{
+    RadialLogsMemo &m = t_radialMemo;
+    const uint64_t etaBits = std::bit_cast<uint64_t>(eta), rBits = std::bit_cast<uint64_t>(r);
+    if (m.valid && m.etaBits == etaBits && m.rBits == rBits)
+        return m.logs;
+    const eob_ham::RadialLogs logs = eob_ham::radialLogs<true>(eta, u);
+    m = RadialLogsMemo{etaBits, rBits, true, logs};
+    return logs;
+}
 
 EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBHamiltonian(REAL8 eta, const REAL8Vector *x, const REAL8Vector *pT,
                                                  const REAL8Vector *S1, const REAL8Vector *S2,
