@@ -7,6 +7,7 @@
 #include "../support/myAlloc.h"
 #include "../support/myLog.h"
 #include "../support/myUtils.h"
+#include "../support/myArrays.h"
 #include "../support/modelRecords.h"
 #include "../support/pUtils.h"
 #include "../support/mySpherical.h"
