@@ -18,6 +18,7 @@
 #include "../waveform/pFactorizedWaveform.h"
 #include "../waveform/newFactorizedWaveformPrec.h"
 #include "../waveform/pEnergyFluxEcc.h"
+#include "../waveform/pEnergyFluxRRForce.h"
 #include "../waveform/newFactorizedWaveform.h"
 #include "../waveform/pEnergyFlux.h"
 #include "../waveform/newFactorizedWaveformEcc.h"
