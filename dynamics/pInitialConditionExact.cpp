@@ -9,7 +9,6 @@
 #include "failValue.h"
 #include "logMacros.h"
 #include "myUtils.h"
-#include "pExtendedDynamics.h"
 #include "pIntegrationStages.h"
 #include "pUtils.h"
 
@@ -40,8 +39,11 @@ constexpr double kTrialMinStep = 8e-5;
 constexpr double kTrialEpsAbs = 1e-10;
 constexpr double kTrialEpsRel = 1e-9;
 // A trial runs over this many Newtonian radial periods, so that the last two
-// thirds of it, over which the frequency is measured, cover more than three.
-constexpr double kTrialPeriods = 5.0;
+// thirds of it, over which the frequency is measured, cover more than five:
+// the running mean phase rate still carries an oscillation of relative size
+// ~ e / (Omega t)^2 there, which the straight-line fit against 1 / t leaves
+// as a bias of a few 1e-4 in the frequency.
+constexpr double kTrialPeriods = 8.0;
 // Longest trial (units of M): 2e5 samples.
 constexpr double kTrialMaxTime = 1e5;
 
@@ -64,7 +66,6 @@ struct Solver {
 // What a trial integration leaves behind, released on every path.
 struct TrialResources {
     REAL8Array *array = nullptr;
-    SEOBdynamics *dynamics = nullptr;
     REAL8Vector *rates = nullptr;
     TrialResources() = default;
     TrialResources(const TrialResources &) = delete;
@@ -73,17 +74,22 @@ struct TrialResources {
     {
         if (array)
             DestroyREAL8Array(array);
-        DestroySEOBdynamics(dynamics);
         DestroyREAL8Vector(rates);
     }
 };
 
+// Newtonian energy of the turning point x = (r, 0, 0), p = (0, pphi / r, 0).
+double newtonianEnergy(double r, double pphi)
+{
+    return 0.5 * pphi * pphi / (r * r) - 1.0 / r;
+}
+
 // End time of a trial from (r, pphi): kTrialPeriods Newtonian radial periods
-// 2 pi a^(3/2), a = -1 / (2 E) with E = pphi^2 / (2 r^2) - 1 / r. 0 when the
-// trial is not bound or needs more than kTrialMaxTime.
+// 2 pi a^(3/2), a = -1 / (2 E). 0 when the trial is not bound or needs more
+// than kTrialMaxTime.
 double trialEndTime(double r, double pphi)
 {
-    const double energy = 0.5 * pphi * pphi / (r * r) - 1.0 / r;
+    const double energy = newtonianEnergy(r, pphi);
     if (!(energy < 0.0)) {
         LOG_CRIT("The trial orbit at r = %.16e, pphi = %.16e is not bound (Newtonian energy %.16e).", r, pphi,
                  energy);
@@ -275,17 +281,26 @@ EOB_EXPORT int EstimateEquatorialEccentricity(REAL8 r, REAL8 pphi, REAL8 *freqOu
     const double tThresh = T / 3.0;
     print_debug("r = %.16e, pphi = %.16e, deltaT = %.16e, tthresh = %.16e\n", r, pphi, kTrialStep, tThresh);
 
-    // 3. The conservative trial orbit.
+    // 3. The conservative trial orbit. The measurement reads only the time,
+    // the separation |x| and the phase phiRel + phiPrec of each sample, the
+    // rows that the extended dynamics would copy or form from the state, so
+    // they are taken from the integrator's array as the extended dynamics
+    // forms them (the same values, without the flux and Hamiltonian
+    // evaluations of a full build).
     TrialResources res;
     REAL8Vector initial{14, state};
     UINT4 n = 0;
     if (SEOBIntegrateDynamics_Conserve(&res.array, &n, &initial, kTrialEpsAbs, kTrialEpsRel, kTrialStep,
                                        kTrialMinStep, 0.0, T, params, UINT4(params->alignedSpins)) != 0 ||
-        SEOBComputeExtendedSEOBdynamics_Conserve(&res.dynamics, res.array, int(n), params) != 0) {
+        !res.array || !res.array->dims || res.array->dims->length != 2 || res.array->dims->data[0] < 15 ||
+        res.array->dims->data[1] < n) {
         LOG_CRIT("The trial orbit at r = %.16e, pphi = %.16e could not be integrated.", r, pphi);
         return -1;
     }
-    const double *t = res.dynamics->t, *rr = res.dynamics->r, *phi = res.dynamics->phi;
+    const UINT4 stride = res.array->dims->data[1];
+    const double *t = res.array->data;
+    const double *xRow = t + stride, *yRow = t + 2 * size_t(stride), *zRow = t + 3 * size_t(stride);
+    const double *phiRelRow = t + 13 * size_t(stride), *phiPrecRow = t + 14 * size_t(stride);
     if (t[n - 1] < T - kTrialStep) {
         LOG_CRIT("The trial orbit at r = %.16e, pphi = %.16e ended at t = %.16e, before its end %.16e.", r, pphi,
                  t[n - 1], T);
@@ -293,10 +308,12 @@ EOB_EXPORT int EstimateEquatorialEccentricity(REAL8 r, REAL8 pphi, REAL8 *freqOu
     }
 
     // 4. Measurement. Extremes of the separation over the whole run.
-    double rMin = rr[0], rMax = rr[0];
-    for (UINT4 k = 1; k < n; ++k) {
-        rMin = std::fmin(rMin, rr[k]);
-        rMax = std::fmax(rMax, rr[k]);
+    double rMin = HUGE_VAL, rMax = 0.0;
+    for (UINT4 k = 0; k < n; ++k) {
+        const double x[3] = {xRow[k], yRow[k], zRow[k]};
+        const double rk = std::sqrt(inner_product3d(x, x));
+        rMin = std::fmin(rMin, rk);
+        rMax = std::fmax(rMax, rk);
     }
     // Running mean of the mean phase rate since the start.
     res.rates = CreateREAL8Vector(n);
@@ -304,9 +321,10 @@ EOB_EXPORT int EstimateEquatorialEccentricity(REAL8 r, REAL8 pphi, REAL8 *freqOu
         return -1;
     double *w = res.rates->data;
     w[0] = 0.0;
+    const double phi0 = phiRelRow[0] + phiPrecRow[0];
     double sum = 0.0;
     for (UINT4 k = 1; k < n; ++k) {
-        sum += (phi[k] - phi[0]) / (t[k] - t[0]);
+        sum += (phiRelRow[k] + phiPrecRow[k] - phi0) / (t[k] - t[0]);
         w[k] = sum / k;
     }
     // Its straight-line fit against 1 / t over the samples after T / 3; the
@@ -353,7 +371,9 @@ int GSLSearchMfiniEcc(const gsl_vector *x, void *params, gsl_vector *f)
 {
     auto *sp = static_cast<EccentricitySearchParams *>(params);
     const double r = gsl_vector_get(x, 0), pphi = gsl_vector_get(x, 1);
-    if (r < kInnerRadius) {
+    // Trials inside 6 M, and trials that cannot be bound orbits, are not
+    // integrated: their own values as residuals send the solver back.
+    if (r < kInnerRadius || !(newtonianEnergy(r, pphi) < 0.0)) {
         print_debug("bad\n");
         gsl_vector_set(f, 0, r);
         gsl_vector_set(f, 1, pphi);

@@ -54,15 +54,15 @@ EOB_EXPORT REAL8 TMPSpinAlignedHamiltonian(const REAL8 values[12], SpinEOBParams
 
 /* Measures the conservative orbit that starts at the turning point
  * x = (r, 0, 0), p = (0, pphi / r, 0) with the record's spins: it is
- * integrated over about five Newtonian radial periods (at most 1e5 M) on a
- * 0.5 M grid; *eccOut = (r_max - r_min) / (r_max + r_min) over the whole run
+ * integrated over eight Newtonian radial periods (at most 1e5 M), on a
+ * 0.5 M grid for aligned spins; *eccOut = (r_max - r_min) / (r_max + r_min) over the whole run
  * and *freqOut = the mean orbital frequency in cycles per M, the running
  * mean phase rate extrapolated to late times over the last two thirds of
  * the run. ecc and freq are the estimates of an earlier trial (logged) and
  * must be positive. 0 with both outputs written, or -1 after a message
  * with neither written: bad arguments, an unbound or too wide trial, a
  * failed or shortened integration. Refreshes the record as the conservative
- * integration and the extended dynamics do. */
+ * integration does. */
 EOB_EXPORT int EstimateEquatorialEccentricity(REAL8 r, REAL8 pphi, REAL8 *freqOut, REAL8 *eccOut, REAL8 ecc,
                                               REAL8 freq, SpinEOBParams *params);
 

@@ -55,7 +55,9 @@ int FindSphericalOrbit(const gsl_vector *x, void *params, gsl_vector *f);
 // Residuals of the eccentricity search at (r, pphi), params an
 // EccentricitySearchParams: the measured eccentricity less the target, and
 // 1000 times the measured orbital frequency (cycles per M) less the target.
-// 0, or GSL_EBADFUNC when the trial orbit cannot be measured.
+// A trial inside 6 M or with positive Newtonian energy is not integrated and
+// has its own values (r, pphi) as residuals. 0, or GSL_EBADFUNC when the
+// trial orbit cannot be measured.
 int GSLSearchMfiniEcc(const gsl_vector *x, void *params, gsl_vector *f);
 
 // Residuals of the spherical orbit at the trial (r, py, pz), resp. at the
