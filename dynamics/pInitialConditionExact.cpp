@@ -144,10 +144,15 @@ int FindSphericalOrbit(const gsl_vector *x, void *params, gsl_vector *f)
         LOG_CRIT("dHdpx is nan");
         return -1;
     }
+    const double hA = TMPSpinAlignedHamiltonian(tp->stateA, tp->params);
+    const double hB = TMPSpinAlignedHamiltonian(tp->stateB, tp->params);
+    if (std::isnan(hA) || std::isnan(hB)) {
+        LOG_CRIT("The Hamiltonian at a turning point is not a number (pphi = %.16e).", gsl_vector_get(x, 2));
+        return -1;
+    }
     gsl_vector_set(f, 0, dA);
     gsl_vector_set(f, 1, dB);
-    gsl_vector_set(f, 2, TMPSpinAlignedHamiltonian(tp->stateA, tp->params) -
-                             TMPSpinAlignedHamiltonian(tp->stateB, tp->params));
+    gsl_vector_set(f, 2, hA - hB);
     return 0;
 }
 

@@ -1,7 +1,9 @@
-// Library-internal part of the initial conditions: the two spherical-orbit
-// solves behind the front end, their residual callbacks and one-variable
-// adapters, and the two-frame scheme that the solves share. Nothing here is
-// exported from the shared library.
+// Library-internal part of the initial conditions: the solves behind the
+// front ends (the aligned-spin and precessing spherical orbits, the
+// conservative eccentric start and the semi-latus start), their residual
+// callbacks and one-variable adapters, and the two-frame scheme that the
+// spherical-orbit solves share. Nothing here is exported from the shared
+// library.
 //
 // The scheme: a first frame takes the orbital plane of the requested
 // inclination into the x-y plane; the orbit is solved there with the body on
