@@ -28,6 +28,7 @@
 #include "../dynamics/pStopConditions.h"
 #include "../dynamics/pIntegrationStages.h"
 #include "../dynamics/pInitialCondition.h"
+#include "../dynamics/pInitialConditionExact.h"
 #include "../dynamics/pExtendedDynamics.h"
 #include "../dynamics/pInterpolation.h"
 
