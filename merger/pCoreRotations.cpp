@@ -7,7 +7,9 @@
 #include "logMacros.h"
 #include "mySpherical.h"
 
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -127,6 +129,8 @@ bool angleVectors(const REAL8Vector *a, const REAL8Vector *b, const REAL8Vector 
 
 double sign(int l) { return l % 2 == 0 ? 1.0 : -1.0; }
 
+bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
 } // namespace
 
 EOB_EXPORT INT4 SEOBRotateInterpolatehJlmReImFromSphHarmListhPlmAmpPhase(
@@ -217,9 +221,17 @@ EOB_EXPORT INT4 SEOBRotateInterpolatehJlmReImFromSphHarmListhPlmAmpPhase(
                     continue;
                 const int mp = modes[2 * k + 1];
                 for (UINT4 i = 0; i < nP; ++i) {
-                    dVec->data[i] = SEOBWignerDAmp(l, m, mp, beta[i]);
+                    // beta is constant over long stretches (aligned spins, the
+                    // post-merger extension): the same argument gives the same
+                    // Wigner element, so it is taken over rather than recomputed.
+                    if (i > 0 && sameBits(beta[i], beta[i - 1])) {
+                        dVec->data[i] = dVec->data[i - 1];
+                        dNVec->data[i] = dNVec->data[i - 1];
+                    } else {
+                        dVec->data[i] = SEOBWignerDAmp(l, m, mp, beta[i]);
+                        dNVec->data[i] = SEOBWignerDAmp(l, m, -mp, beta[i]);
+                    }
                     phiVec->data[i] = SEOBWignerDPhase(m, mp, alpha[i], gamma[i]);
-                    dNVec->data[i] = SEOBWignerDAmp(l, m, -mp, beta[i]);
                     phiNVec->data[i] = SEOBWignerDPhase(m, -mp, alpha[i], gamma[i]);
                 }
                 if (!dSpline.init(tVec->data, dVec->data, nP) || !phiSpline.init(tVec->data, phiVec->data, nP) ||
