@@ -207,6 +207,30 @@ struct PrecessingOrbit {
     }
 };
 
+// Synthetic plunge: orbital phase Phi(t) with a frequency rising through the
+// peak time tp, and bell-shaped amplitudes, (2,2) peaking at tp and the
+// higher modes a little later (so they still grow at tp).
+struct Plunge {
+    double tp;
+    static double ampScale(int l, int m)
+    {
+        return l == 2 ? (m == 2 ? 0.4 : 0.05) : l == 3 ? 0.06 : l == 4 ? 0.02 : 0.008;
+    }
+    static double delay(int l, int m) { return l == 2 ? (m == 2 ? 0.0 : 5.0) : double(l); }
+    double Phi(double t) const { return 0.08 * t + 0.4 * std::log1p(std::exp((t - tp) / 4.0)); }
+    double amp(int l, int m, double t) const
+    {
+        const double x = (t - tp - delay(l, m)) / 20.0;
+        return ampScale(l, m) * std::exp(-x * x);
+    }
+    double dAmp(int l, int m, double t) const
+    {
+        const double x = (t - tp - delay(l, m)) / 20.0;
+        return -2.0 * x / 20.0 * amp(l, m, t);
+    }
+    double phase(int m, double t) const { return -m * Phi(t) + 0.3; }
+};
+
 // Runs f with verbosity 1 and returns what it wrote to standard error.
 inline std::string messagesOf(const std::function<void()> &f)
 {

@@ -134,7 +134,7 @@ TEST_F(Rotations, InterpolationBetweenSamplesFollowsAmplitudeAndPhase)
     for (auto [l, m] : kModes)
         for (int k = 0; k < nOut; ++k)
             worst = std::max(worst, std::abs(seriesOf(hJ, l, m)[k] - pModeExact(l, m, k * dt)));
-    // Splines of the real and imaginary parts would miss by ~1e-4 here (the
+    // Splines of the real and imaginary parts would miss by 1e-4 or more (the
     // (5,5) phase turns by up to 0.7 rad per coarse step); those of amplitude
     // and phase only by the end effects of the natural splines.
     EXPECT_LT(worst, 5e-5);
