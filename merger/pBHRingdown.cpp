@@ -471,8 +471,8 @@ int attachRingdown(SphHarmListCAmpPhaseSequence **hPlm_RDattached, COMPLEX16Vect
         for (int i = 0; i < nTotal; ++i)
             re[i] = im[i] = 0.0;
         for (int i = 0; i < N_HiS; ++i) {
-            const COMPLEX16 h =
-                COMPLEX16(in->camp_real->data[i], in->camp_imag->data[i]) * std::exp(COMPLEX16(0.0, in->phase->data[i]));
+            const COMPLEX16 h = COMPLEX16(in->camp_real->data[i], in->camp_imag->data[i]) *
+                                std::exp(COMPLEX16(0.0, in->phase->data[i]));
             re[i] = h.real();
             im[i] = h.imag();
         }

@@ -266,10 +266,12 @@ EOB_EXPORT INT4 SEOBAmplitudePeakFromAmp22Amp21(REAL8 *tPeak, UINT4 *iPeak, cons
     // 3. First index of the largest squared amplitude.
     double best = 0.0;
     UINT4 peak = 0;
+    const double *re22 = h22->camp_real->data, *im22 = h22->camp_imag->data;
+    const double *re21 = h21 ? h21->camp_real->data : nullptr, *im21 = h21 ? h21->camp_imag->data : nullptr;
     for (UINT4 i = 0; i < n; ++i) {
-        double A = h22->camp_real->data[i] * h22->camp_real->data[i] + h22->camp_imag->data[i] * h22->camp_imag->data[i];
+        double A = re22[i] * re22[i] + im22[i] * im22[i];
         if (h21)
-            A += h21->camp_real->data[i] * h21->camp_real->data[i] + h21->camp_imag->data[i] * h21->camp_imag->data[i];
+            A += re21[i] * re21[i] + im21[i] * im21[i];
         if (A > best) {
             best = A;
             peak = i;

@@ -187,14 +187,16 @@ EOB_EXPORT INT4 SEOBRotateInterpolatehJlmReImFromSphHarmListhPlmAmpPhase(
             return -1;
         }
         const CAmpPhaseSequence *in = eob::findMode(hPlm, l, mp)->sequence;
-        if (!reSpline.init(tVec->data, in->camp_real->data, nP) || !imSpline.init(tVec->data, in->camp_imag->data, nP) ||
+        if (!reSpline.init(tVec->data, in->camp_real->data, nP) ||
+            !imSpline.init(tVec->data, in->camp_imag->data, nP) ||
             !phaseSpline.init(tVec->data, in->phase->data, nP)) {
             LOG_CRIT("failed to spline mode (l,m) = (%d,%d).", l, mp);
             return -1;
         }
         for (UINT4 i = 0; i < n; ++i) {
             const double t = tOut[i];
-            const COMPLEX16 h = COMPLEX16(reSpline.eval(t), imSpline.eval(t)) * std::exp(COMPLEX16(0.0, phaseSpline.eval(t)));
+            const COMPLEX16 h =
+                COMPLEX16(reSpline.eval(t), imSpline.eval(t)) * std::exp(COMPLEX16(0.0, phaseSpline.eval(t)));
             out->xdata->data[i] = t;
             out->camp_real->data[i] = h.real();
             out->camp_imag->data[i] = h.imag();
@@ -368,12 +370,11 @@ EOB_EXPORT INT4 SEOBPlmListToSphHarmTimeSeries(SphHarmTimeSeries **hJlm, const I
                 const CAmpPhaseSequence *hP = eob::findMode(hPlm, l, mp)->sequence;
                 for (UINT4 i = 0; i < count; ++i) {
                     const COMPLEX16 h(hP->camp_real->data[i], hP->camp_imag->data[i]);
-                    const double b = beta->data[i];
-                    out[i] += SEOBWignerDAmp(l, m, mp, b) *
-                                  std::exp(COMPLEX16(0.0, -SEOBWignerDPhase(m, mp, alpha->data[i], gamma->data[i]))) * h +
-                              parity * SEOBWignerDAmp(l, m, -mp, b) *
-                                  std::exp(COMPLEX16(0.0, -SEOBWignerDPhase(m, -mp, alpha->data[i], gamma->data[i]))) *
-                                  std::conj(h);
+                    const double a = alpha->data[i], b = beta->data[i], g = gamma->data[i];
+                    out[i] +=
+                        SEOBWignerDAmp(l, m, mp, b) * std::exp(COMPLEX16(0.0, -SEOBWignerDPhase(m, mp, a, g))) * h +
+                        parity * SEOBWignerDAmp(l, m, -mp, b) *
+                            std::exp(COMPLEX16(0.0, -SEOBWignerDPhase(m, -mp, a, g))) * std::conj(h);
                 }
             }
         }

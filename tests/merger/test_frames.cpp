@@ -116,7 +116,8 @@ TEST_F(Frames, ZeroOrNaNTotalAngularMomentumIsRefusedAndNothingWritten)
     Vector four(CreateREAL8Vector(4));
     const double j[3] = {0, 0, 1};
     REAL8Vector Jv{3, const_cast<double *>(j)};
-    std::string text = messagesOf([&] { EXPECT_EQ(SEOBBuildJframeVectors(four.get(), t.e2.get(), t.e3.get(), &Jv), -1); });
+    std::string text =
+        messagesOf([&] { EXPECT_EQ(SEOBBuildJframeVectors(four.get(), t.e2.get(), t.e3.get(), &Jv), -1); });
     EXPECT_NE(text.find("at least one input vector is not of length 3."), std::string::npos);
     text = messagesOf([&] { EXPECT_EQ(SEOBBuildJframeVectors(nullptr, t.e2.get(), t.e3.get(), &Jv), -1); });
     EXPECT_NE(text.find("at least one input pointer is NULL."), std::string::npos);

@@ -213,7 +213,8 @@ TEST_F(Joins, AmplitudePeakOfTheL2Modes)
 
     // Two equal maxima: the earlier one. All zero: sample 0.
     ModeList twin, flat;
-    addMode(twin, 2, 2, t.get(), [](double x) { return (x == 2.0 || x == 6.0) ? 1.0 : 0.5; }, [](double) { return 0.0; });
+    addMode(
+        twin, 2, 2, t.get(), [](double x) { return (x == 2.0 || x == 6.0) ? 1.0 : 0.5; }, [](double) { return 0.0; });
     addMode(flat, 2, 2, t.get(), [](double) { return 0.0; }, [](double) { return 0.0; });
     ASSERT_EQ(SEOBAmplitudePeakFromAmp22Amp21(&tPeak, &iPeak, twin.get(), &only22[0][0], 1, t.get()), 0);
     EXPECT_EQ(iPeak, 2u);

@@ -27,7 +27,8 @@ ModeList pModes(const REAL8Vector *t)
 
 cplx pModeExact(int l, int m, double x)
 {
-    return (0.3 / (l * l) + 0.02 * m) * (1.0 + 0.002 * x) * std::exp(cplx(0.0, -m * (0.05 * x + 1e-4 * x * x) + 0.1 * l));
+    const double amp = (0.3 / (l * l) + 0.02 * m) * (1.0 + 0.002 * x);
+    return amp * std::exp(cplx(0.0, -m * (0.05 * x + 1e-4 * x * x) + 0.1 * l));
 }
 
 struct AngleSet {
