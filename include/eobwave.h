@@ -31,5 +31,10 @@
 #include "../dynamics/pInitialConditionExact.h"
 #include "../dynamics/pExtendedDynamics.h"
 #include "../dynamics/pInterpolation.h"
+#include "../merger/pBHRingdown.h"
+#include "../merger/pCoreFrames.h"
+#include "../merger/pCoreEuler.h"
+#include "../merger/pCoreJoins.h"
+#include "../merger/pCoreRotations.h"
 
 #endif
