@@ -27,5 +27,11 @@
 #include "../dynamics/pInitialCondition.h"
 #include "../dynamics/pExtendedDynamics.h"
 #include "../dynamics/pInterpolation.h"
+#include "../merger/pNRPeakFits.h"
+#include "../merger/pNQCcorrection.h"
+#include "../merger/pCoreModes.h"
+#include "../merger/pCoreNQCLists.h"
+#include "../merger/pCoreAcceptance.h"
+#include "../merger/pCoreDebugSeries.h"
 
 #endif
