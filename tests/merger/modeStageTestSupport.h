@@ -137,6 +137,40 @@ inline std::string runFineRoad(const Binary &b, FineRoad &road)
     return "";
 }
 
+// A new record holding samples first .. first + count - 1 of d (all 36 rows);
+// the caller destroys it.
+inline SEOBdynamics *samplesOf(const SEOBdynamics *d, UINT4 first, UINT4 count)
+{
+    SEOBdynamics *out = CreateSEOBdynamics(count);
+    if (!out)
+        return nullptr;
+    out->tAttach = d->tAttach;
+    for (UINT4 row = 0; row < SEOB_DYNAMICS_ROWS; ++row)
+        for (UINT4 i = 0; i < count; ++i)
+            out->array->data[size_t(row) * count + i] = d->array->data[size_t(row) * d->length + first + i];
+    return out;
+}
+
+// The spin-aligned record of an aligned-spin fine trajectory: its rows t, r,
+// phi, prT, pphi, rdot, omega and H (the caller destroys it).
+inline SEOBSAdynamics *alignedRecordOf(const SEOBdynamics *d)
+{
+    const UINT4 n = d->length;
+    REAL8Array *a = CreateREAL8Array(2, 8, int(n));
+    if (!a)
+        return nullptr;
+    const REAL8 *rows[8] = {d->t, d->r, d->phi, d->prT, d->pphi, d->aux1, d->omega, d->H};
+    for (int k = 0; k < 8; ++k)
+        for (UINT4 i = 0; i < n; ++i)
+            a->data[size_t(k) * n + i] = rows[k][i];
+    SEOBSAdynamics *out = nullptr;
+    if (SEOBComputeExtendedSEOBSAdynamics(&out, a, int(n), nullptr) != 0) {
+        DestroyREAL8Array(a);
+        return nullptr;
+    }
+    return out;
+}
+
 } // namespace modestage
 
 #endif
