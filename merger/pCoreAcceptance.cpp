@@ -102,11 +102,12 @@ EOB_EXPORT int CheckStopCondition(SEOBdynamics *dyn, SpinEOBParams *params, SphH
     const int version = get_VersionFlag();
     const bool orbitalFrameFiller = (version == mergercore::kOrbitalFrameFillerFlag);
     mergercore::PrecessingSample s;
+    mergercore::FillMemo memo;
     RunningPeak peak;
     for (UINT4 i = 0; i < N; ++i) {
         COMPLEX16 h(0.0, 0.0), factor(1.0, 0.0);
         SampleFailure failure =
-            mergercore::prepareSample(params, dyn, i, orbitalFrameFiller, mergercore::Slots::Calibrated, s);
+            mergercore::prepareSample(params, dyn, i, orbitalFrameFiller, mergercore::Slots::Calibrated, s, memo);
         if (failure == SampleFailure::None)
             failure = mergercore::sampleMode(params, dyn, i, 2, 2, version, s, &h);
         if (failure == SampleFailure::None &&

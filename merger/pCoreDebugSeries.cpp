@@ -52,10 +52,11 @@ EOB_EXPORT int dbg_CalculateWaveformFromDynamicsAdaS(SEOBdynamics *dyn, SpinEOBP
     // 2., 3. Both generators at every sample.
     const bool orbitalFrameFiller = (get_VersionFlag() == mergercore::kOrbitalFrameFillerFlag);
     mergercore::PrecessingSample s;
+    mergercore::FillMemo memo;
     for (UINT4 i = 0; i < dyn->length; ++i) {
         COMPLEX16 hC(0.0, 0.0), hE(0.0, 0.0);
         SampleFailure failure =
-            mergercore::prepareSample(params, dyn, i, orbitalFrameFiller, mergercore::Slots::Calibrated, s);
+            mergercore::prepareSample(params, dyn, i, orbitalFrameFiller, mergercore::Slots::Calibrated, s, memo);
         if (failure == SampleFailure::None)
             failure = mergercore::sampleMode(params, dyn, i, l, m, 0, s, &hC);
         if (failure == SampleFailure::None)

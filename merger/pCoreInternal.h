@@ -164,11 +164,24 @@ const char *sampleFailureText(SampleFailure failure);
 // What the calibration slots receive after each fill.
 enum class Slots { Calibrated, Zero };
 
+// The filler inputs of the last fill of a sample loop (valid only while
+// nothing but the mode evaluators and the NQC factor, which give the record
+// back unchanged, touches the record between samples).
+struct FillMemo {
+    static constexpr int kInputs = 9;
+    bool valid = false;
+    double last[kInputs] = {};
+    bool same(const double (&inputs)[kInputs]) const;
+    void remember(const double (&inputs)[kInputs]);
+};
+
 // Steps 4.1 to 4.4 of the precessing mode stage at sample i: the spins, the
 // coefficients (version 451) with the calibration slots, and the sample's
-// values in s.
+// values in s. The fill is skipped when its inputs are those of the previous
+// fill of the same loop (memo), which leaves the record bit for bit as a
+// refill would.
 SampleFailure prepareSample(SpinEOBParams *p, const SEOBdynamics *d, UINT4 i, bool orbitalFrameFiller, Slots slots,
-                            PrecessingSample &s);
+                            PrecessingSample &s, FillMemo &memo);
 
 // Step 4.5: mode (l, m) of the prepared sample with the eccentric generator
 // (version flag != 0) or the circular one (flag 0).

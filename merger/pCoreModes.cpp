@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 
 namespace mergercore {
 
@@ -59,18 +60,42 @@ const char *sampleFailureText(SampleFailure failure)
     return "no failure";
 }
 
+bool FillMemo::same(const double (&inputs)[kInputs]) const
+{
+    return valid && std::memcmp(inputs, last, sizeof last) == 0;
+}
+
+void FillMemo::remember(const double (&inputs)[kInputs])
+{
+    std::memcpy(last, inputs, sizeof last);
+    valid = true;
+}
+
 SampleFailure prepareSample(SpinEOBParams *p, const SEOBdynamics *d, UINT4 i, bool orbitalFrameFiller, Slots slots,
-                            PrecessingSample &s)
+                            PrecessingSample &s, FillMemo &memo)
 {
     const SampleSpins spins = sampleSpins(p, d, i);
     const double tplspin = SEOBCalculatetplspin(p->m1, p->m2, p->eta, d->S1dotLhat[i], d->S2dotLhat[i]);
-    if (fillSampleCoefficients(p, d, i, orbitalFrameFiller, tplspin, spins) != 0)
-        return orbitalFrameFiller ? SampleFailure::OrbitalFrameFiller : SampleFailure::PrecessingFiller;
-    if (slots == Slots::Calibrated) {
-        setCalibrationSlots(p);
-    } else {
-        FacWaveformCoefficients *c = p->hCoeffs;
-        c->f21v7c = c->f21calE = c->calSpare1 = c->calSpare2 = c->calSpare3 = c->calSpare4 = c->f55v5c = 0.0;
+    // The filler is a pure function of these inputs, and the record comes
+    // back unchanged from the mode evaluators and the NQC factor, so a sample
+    // with the same inputs as the previous one (aligned spins: every sample)
+    // would refill the record with the same bits.
+    const double inputs[FillMemo::kInputs] = {
+        tplspin, spins.chiS, spins.chiA,
+        orbitalFrameFiller ? d->chiS_r[i] : 0.0, orbitalFrameFiller ? d->chiS_lam[i] : 0.0,
+        orbitalFrameFiller ? d->chiS_LN[i] : 0.0, orbitalFrameFiller ? d->chiA_r[i] : 0.0,
+        orbitalFrameFiller ? d->chiA_lam[i] : 0.0, orbitalFrameFiller ? d->chiA_LN[i] : 0.0};
+    if (!memo.same(inputs)) {
+        memo.valid = false;
+        if (fillSampleCoefficients(p, d, i, orbitalFrameFiller, tplspin, spins) != 0)
+            return orbitalFrameFiller ? SampleFailure::OrbitalFrameFiller : SampleFailure::PrecessingFiller;
+        if (slots == Slots::Calibrated) {
+            setCalibrationSlots(p);
+        } else {
+            FacWaveformCoefficients *c = p->hCoeffs;
+            c->f21v7c = c->f21calE = c->calSpare1 = c->calSpare2 = c->calSpare3 = c->calSpare4 = c->f55v5c = 0.0;
+        }
+        memo.remember(inputs);
     }
     s.load(d, i);
     return SampleFailure::None;
@@ -153,10 +178,11 @@ int precessingModeLoop(CAmpPhaseSequence *seq, int l, int m, SEOBdynamics *dyn, 
     const int version = get_VersionFlag();
     const bool orbitalFrameFiller = (version == mergercore::kOrbitalFrameFillerFlag);
     PrecessingSample s;
+    mergercore::FillMemo memo;
     for (UINT4 i = 0; i < N; ++i) {
         // 4.1-4.5: coefficients for the sample's spins, its values, the mode.
         COMPLEX16 h(0.0, 0.0);
-        SampleFailure failure = mergercore::prepareSample(params, dyn, i, orbitalFrameFiller, slots, s);
+        SampleFailure failure = mergercore::prepareSample(params, dyn, i, orbitalFrameFiller, slots, s, memo);
         if (failure == SampleFailure::None)
             failure = mergercore::sampleMode(params, dyn, i, l, m, version, s, &h);
         if (failure != SampleFailure::None) {
