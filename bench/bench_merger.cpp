@@ -45,20 +45,25 @@ void benchModeStage(benchmark::State &state, const Binary &b)
     }
     for (auto _ : state) {
         SphHarmListCAmpPhaseSequence *modes = nullptr;
-        const int status = SEOBCalculateSphHarmListhlmAmpPhase(&modes, modestage::kModes, modestage::kModeCount,
-                                                               road.fine, nqc, p, 1);
+        const int status =
+            SEOBCalculateSphHarmListhlmAmpPhase(&modes, modestage::kModes, modestage::kModeCount, road.fine, nqc, p, 1);
         benchmark::DoNotOptimize(status);
         DestroySphHarmListCAmpPhaseSequence(modes);
     }
     DestroySphHarmListEOBNonQCCoeffs(nqc);
     state.counters["samples"] = road.nFine;
-    state.counters["per_sample"] =
-        benchmark::Counter(double(road.nFine), benchmark::Counter::kIsIterationInvariantRate |
-                                                   benchmark::Counter::kInvert);
+    state.counters["per_sample"] = benchmark::Counter(
+        double(road.nFine), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_ModeStagePrecessing(benchmark::State &state) { benchModeStage(state, kPrecessing); }
-void BM_ModeStageAligned(benchmark::State &state) { benchModeStage(state, kAligned); }
+void BM_ModeStagePrecessing(benchmark::State &state)
+{
+    benchModeStage(state, kPrecessing);
+}
+void BM_ModeStageAligned(benchmark::State &state)
+{
+    benchModeStage(state, kAligned);
+}
 
 } // namespace
 

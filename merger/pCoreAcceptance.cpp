@@ -157,11 +157,9 @@ EOB_EXPORT int CheckStopConditionSA(SEOBSAdynamics *dyn, SpinEOBParams *params, 
         const double v = std::cbrt(dyn->omega[i]);
         COMPLEX16 h(0.0, 0.0), factor(1.0, 0.0);
         if (version != 0) {
-            if (VekSimIMRSpinEOBGetSASpinFactorizedWaveformV2(&h, &s.polarView, v, dyn->rdot[i],
-                                                              dyn->r[i] * dyn->omega[i], 0.0, dyn->H[i], 2, 2,
-                                                              params) != 0) {
-                LOG_CRIT("failure in VekSimIMRSpinEOBGetPrecSpinFactorizedWaveformV2 at step %d of the loop.",
-                         int(i));
+            if (VekSimIMRSpinEOBGetSASpinFactorizedWaveformV2(
+                    &h, &s.polarView, v, dyn->rdot[i], dyn->r[i] * dyn->omega[i], 0.0, dyn->H[i], 2, 2, params) != 0) {
+                LOG_CRIT("failure in VekSimIMRSpinEOBGetPrecSpinFactorizedWaveformV2 at step %d of the loop.", int(i));
                 return kFailed;
             }
         } else if (VekSimIMRSpinEOBGetSASpinFactorizedWaveform(&h, &s.polarView, v, dyn->H[i], 2, 2, params) != 0) {

@@ -22,8 +22,8 @@ EOB_BEGIN_DECLS
 EOB_EXPORT int CheckStopCondition(SEOBdynamics *dyn, SpinEOBParams *params, SphHarmListEOBNonQCCoeffs *nqcList,
                                   REAL8 tAttachRel);
 
-EOB_EXPORT int CheckStopConditionSA(SEOBSAdynamics *dyn, SpinEOBParams *params,
-                                    SphHarmListEOBNonQCCoeffs *nqcList, REAL8 tAttachRel);
+EOB_EXPORT int CheckStopConditionSA(SEOBSAdynamics *dyn, SpinEOBParams *params, SphHarmListEOBNonQCCoeffs *nqcList,
+                                    REAL8 tAttachRel);
 
 EOB_END_DECLS
 

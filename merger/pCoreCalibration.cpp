@@ -53,8 +53,7 @@ bool prepare(int l, int m, UINT4 N, double dt, CalibrationSeries &series)
         return false;
     }
     if (N < eob::kMinSplinePoints) {
-        LOG_CRIT("calibration of mode (%d, %d): %u samples are too few for a spline (at least 3).", l, m,
-                 (unsigned)N);
+        LOG_CRIT("calibration of mode (%d, %d): %u samples are too few for a spline (at least 3).", l, m, (unsigned)N);
         return false;
     }
     if (!(dt > 0.0) || !std::isfinite(dt)) {
@@ -126,10 +125,10 @@ int calibrate(SpinEOBParams *params, int l, int m, double m1, double m2, double 
         LOG_CRIT("(l,m) = (%d, %d) calibration get nan", l, m);
         LOG_DBG("rholmENRAttachmentPoint = %g, rholmEBeforeCalAP = %g + i %g\n", rhoENRAP, rhoEBeforeAP.real(),
                 rhoEBeforeAP.imag());
-        LOG_DBG("cal21 = %g + i %g, cal21E = %g, rAttachmentPoint = %g\n", params->cal21.real(),
-                params->cal21.imag(), params->cal21E, ap.r);
-        LOG_DBG("rholmNRAttachmentPoint = %g, rholmBeforeCalibAttachmentPoint = %g, omegaAttachmentPoint = %g",
-                rhoNRAP, rhoBeforeAP, ap.omega);
+        LOG_DBG("cal21 = %g + i %g, cal21E = %g, rAttachmentPoint = %g\n", params->cal21.real(), params->cal21.imag(),
+                params->cal21E, ap.r);
+        LOG_DBG("rholmNRAttachmentPoint = %g, rholmBeforeCalibAttachmentPoint = %g, omegaAttachmentPoint = %g", rhoNRAP,
+                rhoBeforeAP, ap.omega);
         LOG_DBG("nra = %g, hLMdivrholmAttachmentPoint = %g", nra, hOverRhoAP);
         return -1;
     }
@@ -199,13 +198,12 @@ int VekSimIMREOBCalcCalibCoefficientHigherModesPrec(SpinEOBParams *params, INT4 
             if (orbitalFrameFiller)
                 LOG_CRIT("failure in EccPrec_CalcSpinPrecFacWaveformCoefficients at step %d of the loop.", int(i));
             else
-                LOG_CRIT("failure in VekSimIMREOBCalcSpinPrecFacWaveformCoefficients at step %d of the loop.",
-                         int(i));
+                LOG_CRIT("failure in VekSimIMREOBCalcSpinPrecFacWaveformCoefficients at step %d of the loop.", int(i));
             return -1;
         }
         COMPLEX16 h, rho, hE, rhoE;
-        if (VekSimIMRSpinEOBGetPrecSpinFactorizedWaveform(&h, &s.polarView, &s.cartView, v, dyn->H[i], l, m,
-                                                          params) != 0) {
+        if (VekSimIMRSpinEOBGetPrecSpinFactorizedWaveform(&h, &s.polarView, &s.cartView, v, dyn->H[i], l, m, params) !=
+            0) {
             LOG_CRIT("failure in VekSimIMRSpinEOBGetPrecSpinFactorizedWaveform at step %d of the loop.", int(i));
             return -1;
         }
@@ -217,8 +215,8 @@ int VekSimIMREOBCalcCalibCoefficientHigherModesPrec(SpinEOBParams *params, INT4 
             LOG_CRIT("failure in VekSimIMRSpinEOBGetPrecSpinFactorizedWaveformV2 at step %d of the loop.", int(i));
             return -1;
         }
-        if (VekSimIMRSpinEOBGetAmplitudeResidualPrecV2(&rhoE, &s.polarView, &s.cartView, v, s.rdot, rOmega,
-                                                       dyn->H[i], l, m, params) != 0)
+        if (VekSimIMRSpinEOBGetAmplitudeResidualPrecV2(&rhoE, &s.polarView, &s.cartView, v, s.rdot, rOmega, dyn->H[i],
+                                                       l, m, params) != 0)
             return -1;
         series.store(i, h, rho, hE, rhoE);
     }

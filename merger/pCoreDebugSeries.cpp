@@ -75,9 +75,8 @@ EOB_EXPORT int dbg_CalculateWaveformFromDynamicsAdaS(SEOBdynamics *dyn, SpinEOBP
     return 0;
 }
 
-EOB_EXPORT int dbg_CalculateNQCTimeSeries(SEOBdynamics *dyn, SpinEOBParams *params,
-                                          SphHarmListEOBNonQCCoeffs *nqcList, INT4 l, INT4 m,
-                                          COMPLEX16TimeSeries **out)
+EOB_EXPORT int dbg_CalculateNQCTimeSeries(SEOBdynamics *dyn, SpinEOBParams *params, SphHarmListEOBNonQCCoeffs *nqcList,
+                                          INT4 l, INT4 m, COMPLEX16TimeSeries **out)
 {
     if (!checkDynamics(dyn, params))
         return -1;

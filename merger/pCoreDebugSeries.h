@@ -19,9 +19,8 @@ EOB_EXPORT int dbg_CalculateWaveformFromDynamicsAdaS(SEOBdynamics *dyn, SpinEOBP
 
 /* The NQC factor of (l, m) along the dynamics with the mode's coefficients
  * from the list and the run's window. */
-EOB_EXPORT int dbg_CalculateNQCTimeSeries(SEOBdynamics *dyn, SpinEOBParams *params,
-                                          SphHarmListEOBNonQCCoeffs *nqcList, INT4 l, INT4 m,
-                                          COMPLEX16TimeSeries **out);
+EOB_EXPORT int dbg_CalculateNQCTimeSeries(SEOBdynamics *dyn, SpinEOBParams *params, SphHarmListEOBNonQCCoeffs *nqcList,
+                                          INT4 l, INT4 m, COMPLEX16TimeSeries **out);
 
 EOB_END_DECLS
 

@@ -22,8 +22,8 @@
 // with the NQC factor of coeffs when includeNQC is set; without NQC, (2,1)
 // and (5,5) are calibrated first. *out must come in null; after a failure it
 // may hold a partly filled sequence that the caller destroys.
-int SEOBCalculatehlmAmpPhase(CAmpPhaseSequence **out, INT4 l, INT4 m, SEOBdynamics *dyn,
-                             const EOBNonQCCoeffs *coeffs, SpinEOBParams *params, INT4 includeNQC);
+int SEOBCalculatehlmAmpPhase(CAmpPhaseSequence **out, INT4 l, INT4 m, SEOBdynamics *dyn, const EOBNonQCCoeffs *coeffs,
+                             SpinEOBParams *params, INT4 includeNQC);
 
 // The same along the spin-aligned dynamics.
 int SEOBSACalculatehlmAmpPhase(CAmpPhaseSequence **out, INT4 l, INT4 m, SEOBSAdynamics *dyn,
@@ -31,8 +31,7 @@ int SEOBSACalculatehlmAmpPhase(CAmpPhaseSequence **out, INT4 l, INT4 m, SEOBSAdy
 
 // The complex mode itself (real and imaginary part and unwrapped phase) along
 // the precessing dynamics, with the calibration slots 0 and no NQC factor.
-int SEOBCalculatehlmAmpPhase_noNQC(CAmpPhaseSequence **out, INT4 l, INT4 m, SEOBdynamics *dyn,
-                                   SpinEOBParams *params);
+int SEOBCalculatehlmAmpPhase_noNQC(CAmpPhaseSequence **out, INT4 l, INT4 m, SEOBdynamics *dyn, SpinEOBParams *params);
 
 // Calibration values of (2,1) (cal21, cal21E) or (5,5) (cal55), so that the
 // mode amplitude at its attachment point tPeak - Deltat (tPeak measured from
@@ -112,9 +111,8 @@ struct PrecessingSample {
 
     void load(const SEOBdynamics *d, UINT4 i)
     {
-        const double state[14] = {d->x[i],   d->y[i],   d->z[i],   d->px[i],  d->py[i],     d->pz[i],
-                                  d->S1x[i], d->S1y[i], d->S1z[i], d->S2x[i], d->S2y[i],    d->S2z[i],
-                                  d->phiRel[i], d->phiPrec[i]};
+        const double state[14] = {d->x[i],   d->y[i],   d->z[i],   d->px[i],  d->py[i],  d->pz[i],     d->S1x[i],
+                                  d->S1y[i], d->S1z[i], d->S2x[i], d->S2y[i], d->S2z[i], d->phiRel[i], d->phiPrec[i]};
         for (int k = 0; k < 14; ++k)
             cart[k] = state[k];
         polar[0] = d->r[i];
@@ -153,8 +151,8 @@ SampleSpins sampleSpins(const SpinEOBParams *p, const SEOBdynamics *d, UINT4 i);
 // Refills the coefficient record for the spins of precessing sample i with
 // the filler that the version flag selects: the orbital-frame eccentric
 // filler (flag 3) or the precessing one. The status of the filler.
-int fillSampleCoefficients(SpinEOBParams *p, const SEOBdynamics *d, UINT4 i, bool orbitalFrameFiller,
-                           double tplspin, const SampleSpins &spins);
+int fillSampleCoefficients(SpinEOBParams *p, const SEOBdynamics *d, UINT4 i, bool orbitalFrameFiller, double tplspin,
+                           const SampleSpins &spins);
 
 // The per-sample step of a stage that failed; its message is
 // "<sampleFailureText> at step %d of the loop.".

@@ -29,14 +29,13 @@ SampleSpins sampleSpins(const SpinEOBParams *p, const SEOBdynamics *d, UINT4 i)
     return s;
 }
 
-int fillSampleCoefficients(SpinEOBParams *p, const SEOBdynamics *d, UINT4 i, bool orbitalFrameFiller,
-                           double tplspin, const SampleSpins &spins)
+int fillSampleCoefficients(SpinEOBParams *p, const SEOBdynamics *d, UINT4 i, bool orbitalFrameFiller, double tplspin,
+                           const SampleSpins &spins)
 {
     if (orbitalFrameFiller)
-        return EccPrec_CalcSpinPrecFacWaveformCoefficients(p->hCoeffs, p->m1, p->m2, p->eta, tplspin, spins.chiS,
-                                                           spins.chiA, d->chiS_r[i], d->chiS_lam[i], d->chiS_LN[i],
-                                                           d->chiA_r[i], d->chiA_lam[i], d->chiA_LN[i],
-                                                           kCoefficientVersion);
+        return EccPrec_CalcSpinPrecFacWaveformCoefficients(
+            p->hCoeffs, p->m1, p->m2, p->eta, tplspin, spins.chiS, spins.chiA, d->chiS_r[i], d->chiS_lam[i],
+            d->chiS_LN[i], d->chiA_r[i], d->chiA_lam[i], d->chiA_LN[i], kCoefficientVersion);
     return VekSimIMREOBCalcSpinPrecFacWaveformCoefficients(p->hCoeffs, p->m1, p->m2, p->eta, tplspin, spins.chiS,
                                                            spins.chiA, kCoefficientVersion);
 }
@@ -80,11 +79,15 @@ SampleFailure prepareSample(SpinEOBParams *p, const SEOBdynamics *d, UINT4 i, bo
     // back unchanged from the mode evaluators and the NQC factor, so a sample
     // with the same inputs as the previous one (aligned spins: every sample)
     // would refill the record with the same bits.
-    const double inputs[FillMemo::kInputs] = {
-        tplspin, spins.chiS, spins.chiA,
-        orbitalFrameFiller ? d->chiS_r[i] : 0.0, orbitalFrameFiller ? d->chiS_lam[i] : 0.0,
-        orbitalFrameFiller ? d->chiS_LN[i] : 0.0, orbitalFrameFiller ? d->chiA_r[i] : 0.0,
-        orbitalFrameFiller ? d->chiA_lam[i] : 0.0, orbitalFrameFiller ? d->chiA_LN[i] : 0.0};
+    const double inputs[FillMemo::kInputs] = {tplspin,
+                                              spins.chiS,
+                                              spins.chiA,
+                                              orbitalFrameFiller ? d->chiS_r[i] : 0.0,
+                                              orbitalFrameFiller ? d->chiS_lam[i] : 0.0,
+                                              orbitalFrameFiller ? d->chiS_LN[i] : 0.0,
+                                              orbitalFrameFiller ? d->chiA_r[i] : 0.0,
+                                              orbitalFrameFiller ? d->chiA_lam[i] : 0.0,
+                                              orbitalFrameFiller ? d->chiA_LN[i] : 0.0};
     if (!memo.same(inputs)) {
         memo.valid = false;
         if (fillSampleCoefficients(p, d, i, orbitalFrameFiller, tplspin, spins) != 0)
@@ -107,8 +110,7 @@ SampleFailure sampleMode(SpinEOBParams *p, const SEOBdynamics *d, UINT4 i, int l
     const double v = std::cbrt(d->omega[i]);
     if (versionFlag != 0)
         return VekSimIMRSpinEOBGetPrecSpinFactorizedWaveformV2(h, &s.polarView, &s.cartView, v, s.rdot,
-                                                               d->r[i] * d->omega[i], d->aux3[i], d->H[i], l, m,
-                                                               p) == 0
+                                                               d->r[i] * d->omega[i], d->aux3[i], d->H[i], l, m, p) == 0
                    ? SampleFailure::None
                    : SampleFailure::EccentricMode;
     return VekSimIMRSpinEOBGetPrecSpinFactorizedWaveform(h, &s.polarView, &s.cartView, v, d->H[i], l, m, p) == 0
@@ -135,8 +137,7 @@ bool calibratedMode(int l, int m)
 enum class Storage { AmplitudePhase, Complex };
 
 // The arguments every per-mode stage checks before it reads the dynamics.
-bool checkStageArguments(CAmpPhaseSequence **out, const void *dyn, UINT4 N, const SpinEOBParams *params, int l,
-                         int m)
+bool checkStageArguments(CAmpPhaseSequence **out, const void *dyn, UINT4 N, const SpinEOBParams *params, int l, int m)
 {
     if (!out) {
         LOG_CRIT("pointer to CAmpPhaseSequence hlm is NULL.");
@@ -198,8 +199,8 @@ int precessingModeLoop(CAmpPhaseSequence *seq, int l, int m, SEOBdynamics *dyn, 
         }
         // 4.6, 4.7: the NQC factor and the stored sample.
         COMPLEX16 factor(1.0, 0.0);
-        if (includeNQC && VekSimIMRSpinEOBNonQCCorrection(&factor, &s.cartView, dyn->omega[i], dyn->t[i],
-                                                          params->tWind, params->wWind, coeffs) != 0) {
+        if (includeNQC && VekSimIMRSpinEOBNonQCCorrection(&factor, &s.cartView, dyn->omega[i], dyn->t[i], params->tWind,
+                                                          params->wWind, coeffs) != 0) {
             LOG_CRIT("failure in VekSimIMRSpinEOBNonQCCorrection at step %d of the loop.", int(i));
             return -1;
         }
@@ -263,8 +264,8 @@ bool addToList(SphHarmListCAmpPhaseSequence **list, OwnedSequence &seq, int l, i
 
 } // namespace
 
-int SEOBCalculatehlmAmpPhase(CAmpPhaseSequence **out, INT4 l, INT4 m, SEOBdynamics *dyn,
-                             const EOBNonQCCoeffs *coeffs, SpinEOBParams *params, INT4 includeNQC)
+int SEOBCalculatehlmAmpPhase(CAmpPhaseSequence **out, INT4 l, INT4 m, SEOBdynamics *dyn, const EOBNonQCCoeffs *coeffs,
+                             SpinEOBParams *params, INT4 includeNQC)
 {
     // 1., 2. Arguments, step and the sequence.
     if (!checkStageArguments(out, dyn, dyn ? dyn->length : 0, params, l, m) ||
@@ -277,8 +278,8 @@ int SEOBCalculatehlmAmpPhase(CAmpPhaseSequence **out, INT4 l, INT4 m, SEOBdynami
 
     // 3. Without NQC, (2,1) and (5,5) are calibrated first.
     if (!includeNQC && calibratedMode(l, m) &&
-        VekSimIMREOBCalcCalibCoefficientHigherModesPrec(params, l, m, dyn, params->tPeakOmega - dyn->t[0],
-                                                         params->m1, params->m2, dt) != 0) {
+        VekSimIMREOBCalcCalibCoefficientHigherModesPrec(params, l, m, dyn, params->tPeakOmega - dyn->t[0], params->m1,
+                                                        params->m2, dt) != 0) {
         LOG_CRIT("failure in VekSimIMREOBCalcCalibCoefficientHigherModesPrec.");
         return -1;
     }
@@ -288,8 +289,7 @@ int SEOBCalculatehlmAmpPhase(CAmpPhaseSequence **out, INT4 l, INT4 m, SEOBdynami
                               Storage::AmplitudePhase);
 }
 
-int SEOBCalculatehlmAmpPhase_noNQC(CAmpPhaseSequence **out, INT4 l, INT4 m, SEOBdynamics *dyn,
-                                   SpinEOBParams *params)
+int SEOBCalculatehlmAmpPhase_noNQC(CAmpPhaseSequence **out, INT4 l, INT4 m, SEOBdynamics *dyn, SpinEOBParams *params)
 {
     if (!checkStageArguments(out, dyn, dyn ? dyn->length : 0, params, l, m))
         return -1;
@@ -311,7 +311,7 @@ int SEOBSACalculatehlmAmpPhase(CAmpPhaseSequence **out, INT4 l, INT4 m, SEOBSAdy
 
     if (!includeNQC && calibratedMode(l, m) &&
         VekSimIMREOBSACalcCalibCoefficientHigherModes(params, l, m, dyn, params->tPeakOmega - dyn->t[0], params->m1,
-                                                       params->m2, dt) != 0) {
+                                                      params->m2, dt) != 0) {
         LOG_CRIT("failure in VekSimIMREOBSACalcCalibCoefficientHigherModes.");
         return -1;
     }
@@ -336,11 +336,9 @@ int SEOBSACalculatehlmAmpPhase(CAmpPhaseSequence **out, INT4 l, INT4 m, SEOBSAdy
         const double v = std::cbrt(dyn->omega[i]);
         COMPLEX16 h(0.0, 0.0);
         if (version != 0) {
-            if (VekSimIMRSpinEOBGetSASpinFactorizedWaveformV2(&h, &s.polarView, v, dyn->rdot[i],
-                                                              dyn->r[i] * dyn->omega[i], 0.0, dyn->H[i], l, m,
-                                                              params) != 0) {
-                LOG_CRIT("failure in VekSimIMRSpinEOBGetPrecSpinFactorizedWaveformV2 at step %d of the loop.",
-                         int(i));
+            if (VekSimIMRSpinEOBGetSASpinFactorizedWaveformV2(
+                    &h, &s.polarView, v, dyn->rdot[i], dyn->r[i] * dyn->omega[i], 0.0, dyn->H[i], l, m, params) != 0) {
+                LOG_CRIT("failure in VekSimIMRSpinEOBGetPrecSpinFactorizedWaveformV2 at step %d of the loop.", int(i));
                 return -1;
             }
         } else if (VekSimIMRSpinEOBGetSASpinFactorizedWaveform(&h, &s.polarView, v, dyn->H[i], l, m, params) != 0) {
@@ -363,10 +361,9 @@ int SEOBSACalculatehlmAmpPhase(CAmpPhaseSequence **out, INT4 l, INT4 m, SEOBSAdy
     return 0;
 }
 
-EOB_EXPORT int SEOBCalculateSphHarmListhlmAmpPhase(SphHarmListCAmpPhaseSequence **list, INT4 modes[][2],
-                                                   UINT4 nmodes, SEOBdynamics *dyn,
-                                                   SphHarmListEOBNonQCCoeffs *nqcList, SpinEOBParams *params,
-                                                   INT4 includeNQC)
+EOB_EXPORT int SEOBCalculateSphHarmListhlmAmpPhase(SphHarmListCAmpPhaseSequence **list, INT4 modes[][2], UINT4 nmodes,
+                                                   SEOBdynamics *dyn, SphHarmListEOBNonQCCoeffs *nqcList,
+                                                   SpinEOBParams *params, INT4 includeNQC)
 {
     if (!checkListArguments(list, modes, nmodes))
         return -1;
@@ -384,10 +381,9 @@ EOB_EXPORT int SEOBCalculateSphHarmListhlmAmpPhase(SphHarmListCAmpPhaseSequence 
     return 0;
 }
 
-EOB_EXPORT int SEOBSACalculateSphHarmListhlmAmpPhase(SphHarmListCAmpPhaseSequence **list, INT4 modes[][2],
-                                                     UINT4 nmodes, SEOBSAdynamics *dyn,
-                                                     SphHarmListEOBNonQCCoeffs *nqcList, SpinEOBParams *params,
-                                                     INT4 includeNQC)
+EOB_EXPORT int SEOBSACalculateSphHarmListhlmAmpPhase(SphHarmListCAmpPhaseSequence **list, INT4 modes[][2], UINT4 nmodes,
+                                                     SEOBSAdynamics *dyn, SphHarmListEOBNonQCCoeffs *nqcList,
+                                                     SpinEOBParams *params, INT4 includeNQC)
 {
     if (!checkListArguments(list, modes, nmodes))
         return -1;

@@ -26,15 +26,13 @@
 
 EOB_BEGIN_DECLS
 
-EOB_EXPORT int SEOBCalculateSphHarmListhlmAmpPhase(SphHarmListCAmpPhaseSequence **list, INT4 modes[][2],
-                                                   UINT4 nmodes, SEOBdynamics *dyn,
-                                                   SphHarmListEOBNonQCCoeffs *nqcList, SpinEOBParams *params,
-                                                   INT4 includeNQC);
+EOB_EXPORT int SEOBCalculateSphHarmListhlmAmpPhase(SphHarmListCAmpPhaseSequence **list, INT4 modes[][2], UINT4 nmodes,
+                                                   SEOBdynamics *dyn, SphHarmListEOBNonQCCoeffs *nqcList,
+                                                   SpinEOBParams *params, INT4 includeNQC);
 
-EOB_EXPORT int SEOBSACalculateSphHarmListhlmAmpPhase(SphHarmListCAmpPhaseSequence **list, INT4 modes[][2],
-                                                     UINT4 nmodes, SEOBSAdynamics *dyn,
-                                                     SphHarmListEOBNonQCCoeffs *nqcList, SpinEOBParams *params,
-                                                     INT4 includeNQC);
+EOB_EXPORT int SEOBSACalculateSphHarmListhlmAmpPhase(SphHarmListCAmpPhaseSequence **list, INT4 modes[][2], UINT4 nmodes,
+                                                     SEOBSAdynamics *dyn, SphHarmListEOBNonQCCoeffs *nqcList,
+                                                     SpinEOBParams *params, INT4 includeNQC);
 
 /* The complex modes themselves (camp_real + i camp_imag, with their unwrapped
  * phase), with the calibration slots 0 and no NQC factor. */

@@ -69,8 +69,7 @@ OwnedVector copyOf(const REAL8Vector *v)
 
 // Step 2 for every mode of the table, after step 1 has recorded the peak.
 template <class Dynamics>
-int solveModes(SphHarmListEOBNonQCCoeffs **list, INT4 modes[][2], UINT4 nmodes, Dynamics *dyn,
-               SpinEOBParams *params)
+int solveModes(SphHarmListEOBNonQCCoeffs **list, INT4 modes[][2], UINT4 nmodes, Dynamics *dyn, SpinEOBParams *params)
 {
     const double chiS = SEOBCalculateChiS(params->chi1L_tPeakOmega, params->chi2L_tPeakOmega);
     const double chiA = SEOBCalculateChiA(params->chi1L_tPeakOmega, params->chi2L_tPeakOmega);
@@ -113,10 +112,9 @@ int solveModes(SphHarmListEOBNonQCCoeffs **list, INT4 modes[][2], UINT4 nmodes, 
                 return -1;
             }
             // 2.5 The solve.
-            if (VekSimIMRSpinEOBCalculateNQCCoefficientsV4(amplitude.get(), phase.get(), &rView, &prView,
-                                                           &omegaView, l, m, tPeakRel, t0, dt, params->m1,
-                                                           params->m2, chiA, chiS, params->tWind, params->wWind,
-                                                           record.get(), params) != 0) {
+            if (VekSimIMRSpinEOBCalculateNQCCoefficientsV4(amplitude.get(), phase.get(), &rView, &prView, &omegaView, l,
+                                                           m, tPeakRel, t0, dt, params->m1, params->m2, chiA, chiS,
+                                                           params->tWind, params->wWind, record.get(), params) != 0) {
                 LOG_CRIT("failure for the mode (l,m) = (%d, %d)", l, m);
                 return -1;
             }

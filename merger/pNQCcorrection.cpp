@@ -25,9 +25,8 @@ constexpr double kWindowRateTimesSpan = 34.657359027997266;
 COMPLEX16 correctionFactor(double r, double pr, double rOmega, double W, const EOBNonQCCoeffs &c)
 {
     const double sqrtR = std::sqrt(r);
-    const double mag = 1.0 + (pr * pr * W * W / (rOmega * rOmega)) *
-                                 (c.a1 + c.a2 / r + (c.a3 + c.a3S) / (r * sqrtR) + c.a4 / (r * r) +
-                                  c.a5 / (r * r * sqrtR));
+    const double mag = 1.0 + (pr * pr * W * W / (rOmega * rOmega)) * (c.a1 + c.a2 / r + (c.a3 + c.a3S) / (r * sqrtR) +
+                                                                      c.a4 / (r * r) + c.a5 / (r * r * sqrtR));
     const double phase = c.b1 * pr * W / rOmega + (pr * pr * pr * W / rOmega) * (c.b2 + c.b3 / sqrtR + c.b4 / r);
     return COMPLEX16(mag * std::cos(phase), mag * std::sin(phase));
 }
@@ -37,8 +36,7 @@ double windowValue(double t, double tWind, double wWind)
     return tWind > 0.0 ? NQCWindow(t, tWind, wWind) : 1.0;
 }
 
-bool checkFactorArguments(const COMPLEX16 *nqc, const REAL8Vector *values, UINT4 entries,
-                          const EOBNonQCCoeffs *coeffs)
+bool checkFactorArguments(const COMPLEX16 *nqc, const REAL8Vector *values, UINT4 entries, const EOBNonQCCoeffs *coeffs)
 {
     if (!nqc || !values || !values->data || !coeffs) {
         LOG_CRIT("NQC factor: missing output, values or coefficients.");
@@ -226,8 +224,8 @@ EOB_EXPORT int VekSimIMREOBNonQCCorrection(COMPLEX16 *nqc, const REAL8Vector *va
     return 0;
 }
 
-EOB_EXPORT int SEOBCalculateNQCWindowFactorsFromDyn(const SEOBdynamics *dyn, REAL8 tAttach, REAL8 t6,
-                                                    REAL8 tstartHiS, REAL8 rmin, INT4 flag, SpinEOBParams *params)
+EOB_EXPORT int SEOBCalculateNQCWindowFactorsFromDyn(const SEOBdynamics *dyn, REAL8 tAttach, REAL8 t6, REAL8 tstartHiS,
+                                                    REAL8 rmin, INT4 flag, SpinEOBParams *params)
 {
     if (!checkWindowArguments(dyn, dyn ? dyn->length : 0, params))
         return -1;
@@ -245,8 +243,7 @@ EOB_EXPORT int SEOBCalculateNQCWindowFactorsFromDyn(const SEOBdynamics *dyn, REA
 }
 
 EOB_EXPORT int SEOBSACalculateNQCWindowFactorsFromDyn(const SEOBSAdynamics *dyn, REAL8 tAttach, REAL8 t6,
-                                                      REAL8 tstartHiS, REAL8 rmin, INT4 flag,
-                                                      SpinEOBParams *params)
+                                                      REAL8 tstartHiS, REAL8 rmin, INT4 flag, SpinEOBParams *params)
 {
     if (!checkWindowArguments(dyn, dyn ? dyn->length : 0, params))
         return -1;
@@ -261,10 +258,9 @@ EOB_EXPORT int SEOBSACalculateNQCWindowFactorsFromDyn(const SEOBSAdynamics *dyn,
 
 EOB_EXPORT int VekSimIMRSpinEOBCalculateNQCCoefficientsV4(const REAL8Vector *amplitude, const REAL8Vector *phase,
                                                           const REAL8Vector *rVec, const REAL8Vector *prVec,
-                                                          const REAL8Vector *omegaVec, INT4 l, INT4 m,
-                                                          REAL8 timePeak, REAL8 time0, REAL8 deltaT, REAL8 m1,
-                                                          REAL8 m2, REAL8 chiA, REAL8 chiS, REAL8 tWind,
-                                                          REAL8 wWind, EOBNonQCCoeffs *coeffs,
+                                                          const REAL8Vector *omegaVec, INT4 l, INT4 m, REAL8 timePeak,
+                                                          REAL8 time0, REAL8 deltaT, REAL8 m1, REAL8 m2, REAL8 chiA,
+                                                          REAL8 chiS, REAL8 tWind, REAL8 wWind, EOBNonQCCoeffs *coeffs,
                                                           const SpinEOBParams *params)
 {
     // 1. Every coefficient starts at 0 and stays so unless the solve
@@ -327,8 +323,8 @@ EOB_EXPORT int VekSimIMRSpinEOBCalculateNQCCoefficientsV4(const REAL8Vector *amp
 
     // 4. (The 3 x 3 and 2 x 2 systems live on the stack.)
     // 5. The attachment time of the mode on the local grid.
-    const double deltaTPeak = VekSimIMREOBGetNRSpinPeakDeltaTv4(l, m, m1, m2, chiS + chiA, chiS - chiA,
-                                                                params->hyperParams);
+    const double deltaTPeak =
+        VekSimIMREOBGetNRSpinPeakDeltaTv4(l, m, m1, m2, chiS + chiA, chiS - chiA, params->hyperParams);
     if (IsREAL8FailNaN(deltaTPeak))
         return -1;
     const double tNQC = timePeak - deltaTPeak;
@@ -409,8 +405,8 @@ EOB_EXPORT int VekSimIMRSpinEOBCalculateNQCCoefficientsV4(const REAL8Vector *amp
     double phaseRhs[2] = {nromega - omega, nromegaDot - omegaDot};
     double b[2];
     if (!solveLinearSystem(phaseMatrix, phaseRhs, b)) {
-        LOG_CRIT("NQC coefficients of mode (%d, %d): the phase system at t = %.16e is singular or not finite.", l,
-                 m, tNQC);
+        LOG_CRIT("NQC coefficients of mode (%d, %d): the phase system at t = %.16e is singular or not finite.", l, m,
+                 tNQC);
         return -1;
     }
 

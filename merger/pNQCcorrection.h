@@ -49,11 +49,10 @@ EOB_EXPORT int VekSimIMREOBNonQCCorrection(COMPLEX16 *nqc, const REAL8Vector *va
  * second one). Without a sign change i = 0. The rate is
  * wWind = 50 ln 2 / max(|tAttach - tstartHiS|, |t6 - tWind|). 0, or -1 with a
  * level-1 message for a null pointer or an empty trajectory. */
-EOB_EXPORT int SEOBCalculateNQCWindowFactorsFromDyn(const SEOBdynamics *dyn, REAL8 tAttach, REAL8 t6,
-                                                    REAL8 tstartHiS, REAL8 rmin, INT4 flag, SpinEOBParams *params);
+EOB_EXPORT int SEOBCalculateNQCWindowFactorsFromDyn(const SEOBdynamics *dyn, REAL8 tAttach, REAL8 t6, REAL8 tstartHiS,
+                                                    REAL8 rmin, INT4 flag, SpinEOBParams *params);
 EOB_EXPORT int SEOBSACalculateNQCWindowFactorsFromDyn(const SEOBSAdynamics *dyn, REAL8 tAttach, REAL8 t6,
-                                                      REAL8 tstartHiS, REAL8 rmin, INT4 flag,
-                                                      SpinEOBParams *params);
+                                                      REAL8 tstartHiS, REAL8 rmin, INT4 flag, SpinEOBParams *params);
 
 /* NQC coefficients of mode (l, m). amplitude and phase: the mode's modulus
  * and unwrapped argument without NQC; rVec, prVec, omegaVec: separation,
@@ -71,10 +70,9 @@ EOB_EXPORT int SEOBSACalculateNQCWindowFactorsFromDyn(const SEOBSAdynamics *dyn,
  * singular system or a non-finite solution. */
 EOB_EXPORT int VekSimIMRSpinEOBCalculateNQCCoefficientsV4(const REAL8Vector *amplitude, const REAL8Vector *phase,
                                                           const REAL8Vector *rVec, const REAL8Vector *prVec,
-                                                          const REAL8Vector *omegaVec, INT4 l, INT4 m,
-                                                          REAL8 timePeak, REAL8 time0, REAL8 deltaT, REAL8 m1,
-                                                          REAL8 m2, REAL8 chiA, REAL8 chiS, REAL8 tWind,
-                                                          REAL8 wWind, EOBNonQCCoeffs *coeffs,
+                                                          const REAL8Vector *omegaVec, INT4 l, INT4 m, REAL8 timePeak,
+                                                          REAL8 time0, REAL8 deltaT, REAL8 m1, REAL8 m2, REAL8 chiA,
+                                                          REAL8 chiS, REAL8 tWind, REAL8 wWind, EOBNonQCCoeffs *coeffs,
                                                           const SpinEOBParams *params);
 
 EOB_END_DECLS

@@ -172,8 +172,7 @@ EOB_EXPORT REAL8 VekSimIMREOBGetNRSpinPeakDeltaTv4(INT4 l, INT4 m, REAL8 m1, REA
 {
     // 1. eta and the effective spin, masses in the order passed.
     const double eta = m1 * m2 / ((m1 + m2) * (m1 + m2));
-    const double chi =
-        0.5 * (chi1z + chi2z) + ((m1 - m2) / (m1 + m2)) * (0.5 * (chi1z - chi2z)) / (1.0 - 2.0 * eta);
+    const double chi = 0.5 * (chi1z + chi2z) + ((m1 - m2) / (m1 + m2)) * (0.5 * (chi1z - chi2z)) / (1.0 - 2.0 * eta);
     const double chi2 = chi * chi, chi3 = chi2 * chi;
     const double eta2 = eta * eta, eta3 = eta2 * eta;
 
@@ -202,12 +201,12 @@ EOB_EXPORT REAL8 VekSimIMREOBGetNRSpinPeakAmplitudeV4(INT4 l, INT4 m, REAL8 m1, 
     switch (mode) {
     case FitMode::Mode22: {
         const double chi = v.chi, chi2 = chi * chi, chi3 = chi2 * chi;
-        const double fTPL = 1.4528573105413543 + 0.16613449160880395 * chi + 0.027355646661735258 * chi2 -
-                            0.020072844926136438 * chi3;
-        const double fEQ = 1.577457498227 - 0.0076949474494639085 * chi + 0.02188705616693344 * chi2 +
-                           0.023268366492696667 * chi3;
-        const double A1 = -0.03442402416125921 - 1.218066264419839 * chi - 0.5683726304811634 * chi2 +
-                          0.4011143761465342 * chi3;
+        const double fTPL =
+            1.4528573105413543 + 0.16613449160880395 * chi + 0.027355646661735258 * chi2 - 0.020072844926136438 * chi3;
+        const double fEQ =
+            1.577457498227 - 0.0076949474494639085 * chi + 0.02188705616693344 * chi2 + 0.023268366492696667 * chi3;
+        const double A1 =
+            -0.03442402416125921 - 1.218066264419839 * chi - 0.5683726304811634 * chi2 + 0.4011143761465342 * chi3;
         return eta * CombineTPLEQMFits(eta, A1, fEQ, fTPL);
     }
     case FitMode::Mode21: {
@@ -356,9 +355,9 @@ EOB_EXPORT REAL8 VekSimIMREOBGetNRSpinPeakOmegaDotV4(INT4 l, INT4 m, REAL8 eta, 
 {
     switch (checkedFitMode(l, m)) {
     case FitMode::Mode22: {
-        const double fTPL =
-            (0.0040867958978563915 + 0.0006333925136134493 * chi) * std::log(68.47466578100956 - 58.301487557007206 * chi) -
-            0.011209791668428353;
+        const double fTPL = (0.0040867958978563915 + 0.0006333925136134493 * chi) *
+                                std::log(68.47466578100956 - 58.301487557007206 * chi) -
+                            0.011209791668428353;
         const double fEQ = 0.01128156666995859 + 0.0002869276768158971 * chi;
         const double A1 = 0.01574321112717377 + 0.02244178140869133 * chi;
         return CombineTPLEQMFits(eta, A1, fEQ, fTPL);

@@ -37,8 +37,8 @@ struct Binary {
     double m1, m2;
     Vec3 chi1, chi2;
     double e0;
-    double fMin;      // Hz
-    double stepBack;  // M, at least this much fine trajectory before the end
+    double fMin;     // Hz
+    double stepBack; // M, at least this much fine trajectory before the end
 };
 
 // What the road leaves; every member is released by the destructor.
@@ -84,8 +84,8 @@ inline std::string runFineRoad(const Binary &b, FineRoad &road)
     HyperParams hp{};
     hp.r0 = -1.0;
     hp.tStepBack = 200.0;
-    road.params = CreateSpinEOBParams(b.m1, b.m2, b.chi1[0], b.chi1[1], b.chi1[2], b.chi2[0], b.chi2[1], b.chi2[2],
-                                      &hp, b.e0);
+    road.params =
+        CreateSpinEOBParams(b.m1, b.m2, b.chi1[0], b.chi1[1], b.chi1[2], b.chi2[0], b.chi2[1], b.chi2[2], &hp, b.e0);
     if (!road.params)
         return "parameter record";
     SpinEOBParams *p = road.params;

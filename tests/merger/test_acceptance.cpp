@@ -107,10 +107,10 @@ TEST_F(Acceptance, TiesKeepTheEarliestSample)
         for (UINT4 i = 0; i < n; ++i)
             same->array->data[size_t(row) * n + i] = same->array->data[size_t(row) * n];
     const double dt = kFineStep;
-    EXPECT_EQ(CheckStopCondition(same, p, nqc.list, -10.0 * dt), 0);  // iA = -10
-    EXPECT_EQ(CheckStopCondition(same, p, nqc.list, -9.5 * dt), -1);  // iA = -9
-    EXPECT_EQ(CheckStopCondition(same, p, nqc.list, -0.5 * dt), -1);  // iA = 0
-    EXPECT_EQ(CheckStopCondition(same, p, nqc.list, 25.5 * dt), -1);  // iA = 25
+    EXPECT_EQ(CheckStopCondition(same, p, nqc.list, -10.0 * dt), 0); // iA = -10
+    EXPECT_EQ(CheckStopCondition(same, p, nqc.list, -9.5 * dt), -1); // iA = -9
+    EXPECT_EQ(CheckStopCondition(same, p, nqc.list, -0.5 * dt), -1); // iA = 0
+    EXPECT_EQ(CheckStopCondition(same, p, nqc.list, 25.5 * dt), -1); // iA = 25
     DestroySEOBdynamics(same);
 }
 

@@ -100,7 +100,10 @@ struct CalibrationCase {
     Binary binary;
     bool floored21; // |A21 / eta| below 0.03
 };
-void PrintTo(const CalibrationCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const CalibrationCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class Calibration : public LeakCheckedTest, public testing::WithParamInterface<CalibrationCase> {};
 
@@ -194,15 +197,13 @@ TEST_P(Calibration, CalibratedAmplitudeMeetsTheFit)
 
 INSTANTIATE_TEST_SUITE_P(
     Binaries, Calibration,
-    testing::Values(CalibrationCase{"q2", {"q2", 80.0, 40.0, {0, 0, 0}, {0, 0, 0}, 0.0, 20.0, 50.0}, false},
-                    CalibrationCase{"q1p1", {"q1p1", 62.857142857142854, 57.142857142857146, {0, 0, 0}, {0, 0, 0},
-                                             0.0, 20.0, 50.0},
-                                    true},
-                    CalibrationCase{"q1p01", {"q1p01", 60.298507462686565, 59.701492537313435, {0, 0, 0},
-                                              {0, 0, 0}, 0.0, 20.0, 50.0},
-                                    true},
-                    CalibrationCase{"q3spins", {"q3spins", 90.0, 30.0, {0, 0, 0.5}, {0, 0, -0.3}, 0.0, 20.0, 50.0},
-                                    false}),
+    testing::Values(
+        CalibrationCase{"q2", {"q2", 80.0, 40.0, {0, 0, 0}, {0, 0, 0}, 0.0, 20.0, 50.0}, false},
+        CalibrationCase{
+            "q1p1", {"q1p1", 62.857142857142854, 57.142857142857146, {0, 0, 0}, {0, 0, 0}, 0.0, 20.0, 50.0}, true},
+        CalibrationCase{
+            "q1p01", {"q1p01", 60.298507462686565, 59.701492537313435, {0, 0, 0}, {0, 0, 0}, 0.0, 20.0, 50.0}, true},
+        CalibrationCase{"q3spins", {"q3spins", 90.0, 30.0, {0, 0, 0.5}, {0, 0, -0.3}, 0.0, 20.0, 50.0}, false}),
     [](const testing::TestParamInfo<CalibrationCase> &info) { return std::string(info.param.name); });
 
 // The spin-aligned stage on the spin-aligned record of the same trajectory

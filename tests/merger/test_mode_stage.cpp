@@ -14,6 +14,8 @@
 #include "merger/pNQCcorrection.h"
 #include "merger/pNRPeakFits.h"
 #include "myLog.h"
+#include "waveform/newFactorizedWaveformEcc.h"
+#include "waveform/pFactorizedWaveform.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +68,7 @@ void modesWithNQC(FineRoad &road, NQCListOwner &nqc, ModeListOwner &modes)
     ASSERT_EQ(SEOBCalculateSphHarmListNQCCoefficientsV4(&nqc.list, kModes, kModeCount, road.tPeakOmega, road.fine,
                                                         road.params, &road.chi1LView, &road.chi2LView),
               0);
-    ASSERT_EQ(SEOBCalculateSphHarmListhlmAmpPhase(&modes.list, kModes, kModeCount, road.fine, nqc.list, road.params,
-                                                  1),
+    ASSERT_EQ(SEOBCalculateSphHarmListhlmAmpPhase(&modes.list, kModes, kModeCount, road.fine, nqc.list, road.params, 1),
               0);
 }
 
@@ -166,6 +167,43 @@ TEST_F(ModeStage, FiveModesAlongAnAlignedFineTrajectory)
                 "curvature %.1e (relative to the amplitude), frequency %.1e, frequency slope %.1e (relative to the "
                 "frequency)\n",
                 worst[0], worst[1], worst[2], worst[3], worst[4]);
+
+    // Single samples evaluated on their own, with a fresh fill of the
+    // coefficients for the sample's spins (the effective spin from S.Lhat)
+    // and the calibration values, give the stage's bits.
+    SpinEOBParams *p = road.params;
+    for (UINT4 i : {UINT4(0), N / 2, iA}) {
+        const double M = p->m1 + p->m2;
+        const double chi1 = f->S1dotLhat[i] * M * M / (p->m1 * p->m1), chi2 = f->S2dotLhat[i] * M * M / (p->m2 * p->m2);
+        ASSERT_EQ(VekSimIMREOBCalcSpinPrecFacWaveformCoefficients(
+                      p->hCoeffs, p->m1, p->m2, p->eta,
+                      SEOBCalculatetplspin(p->m1, p->m2, p->eta, f->S1dotLhat[i], f->S2dotLhat[i]),
+                      SEOBCalculateChiS(chi1, chi2), SEOBCalculateChiA(chi1, chi2), 451),
+                  0);
+        p->hCoeffs->f21v7c = p->cal21.real();
+        p->hCoeffs->f21calE = p->cal21E;
+        p->hCoeffs->f55v5c = p->cal55.real();
+        double cart[14] = {f->x[i],   f->y[i],   f->z[i],   f->px[i],  f->py[i],  f->pz[i],     f->S1x[i],
+                           f->S1y[i], f->S1z[i], f->S2x[i], f->S2y[i], f->S2z[i], f->phiRel[i], f->phiPrec[i]};
+        double polar[4] = {f->r[i], f->phi[i], f->prT[i], f->pphi[i]};
+        REAL8Vector cartV{14, cart}, polarV{4, polar};
+        const double rdot = (f->x[i] * f->vx[i] + f->y[i] * f->vy[i] + f->z[i] * f->vz[i]) / f->r[i];
+        for (const auto &lm : order) {
+            const int l = lm[0], m = lm[1];
+            COMPLEX16 h, factor;
+            ASSERT_EQ(VekSimIMRSpinEOBGetPrecSpinFactorizedWaveformV2(&h, &polarV, &cartV, std::cbrt(f->omega[i]), rdot,
+                                                                      f->r[i] * f->omega[i], f->aux3[i], f->H[i], l, m,
+                                                                      p),
+                      0);
+            const EOBNonQCCoeffs *c = SphHarmListEOBNonQCCoeffs_GetMode(nqc.list, l, m)->nqcCoeffs;
+            ASSERT_EQ(VekSimIMRSpinEOBNonQCCorrection(&factor, &cartV, f->omega[i], f->t[i], 0.0, 0.0, c), 0);
+            const COMPLEX16 hN = h * factor;
+            const CAmpPhaseSequence *s = modes.mode(l, m);
+            EXPECT_EQ(std::abs(hN), s->camp_real->data[i]) << l << m << " sample " << i;
+            EXPECT_NEAR(std::remainder(s->phase->data[i] - std::arg(hN), 2.0 * M_PI), 0.0, 1e-12)
+                << l << m << " sample " << i;
+        }
+    }
 
     // Aligned spins: the (2,2) frequency rises monotonically to the
     // attachment.

@@ -82,8 +82,8 @@ TEST(NQCFactor, IdentityCases)
     // p with that radial component.
     const double r = 2.7, pr = -0.21, omega = 0.23;
     const double n[3] = {0.48, -0.6, 0.64}; // unit vector
-    double state[14] = {r * n[0], r * n[1], r * n[2], pr * n[0] + 0.6 * 0.8, pr * n[1] + 0.48 * 0.8, pr * n[2],
-                        0, 0, 0, 0, 0, 0, 0, 0};
+    double state[14] = {
+        r * n[0], r * n[1], r * n[2], pr * n[0] + 0.6 * 0.8, pr * n[1] + 0.48 * 0.8, pr * n[2], 0, 0, 0, 0, 0, 0, 0, 0};
     REAL8Vector cart{14, state};
     COMPLEX16 f;
     ASSERT_EQ(VekSimIMRSpinEOBNonQCCorrection(&f, &cart, omega, 3.0, 0.0, 0.0, &c), 0);
@@ -99,9 +99,9 @@ TEST(NQCFactor, ModulusAndArgument)
 {
     const EOBNonQCCoeffs c = someCoefficients();
     const double r = 2.4, pr = -0.37, omega = 0.27, rO = r * omega;
-    const double mag = 1.0 + pr * pr / (rO * rO) *
-                                 (c.a1 + c.a2 / r + (c.a3 + c.a3S) / std::pow(r, 1.5) + c.a4 / (r * r) +
-                                  c.a5 / std::pow(r, 2.5));
+    const double mag =
+        1.0 + pr * pr / (rO * rO) *
+                  (c.a1 + c.a2 / r + (c.a3 + c.a3S) / std::pow(r, 1.5) + c.a4 / (r * r) + c.a5 / std::pow(r, 2.5));
     const double arg = c.b1 * pr / rO + pr * pr * pr / rO * (c.b2 + c.b3 / std::sqrt(r) + c.b4 / r);
     const cplx off = polarFactor(r, pr, omega, 7.0, -1.0, 3.0, c);
     EXPECT_NEAR(std::abs(off), mag, 1e-14);
@@ -263,8 +263,8 @@ struct Solve {
 int solve(ModeSeries &s, const Solve &q, EOBNonQCCoeffs *c, const SpinEOBParams *p)
 {
     REAL8Vector a = s.view(s.amp), ph = s.view(s.phase), r = s.view(s.r), pr = s.view(s.pr), om = s.view(s.omega);
-    return VekSimIMRSpinEOBCalculateNQCCoefficientsV4(&a, &ph, &r, &pr, &om, q.l, q.m, q.timePeak, q.time0, s.dt,
-                                                      q.m1, q.m2, q.chiA, q.chiS, q.tWind, q.wWind, c, p);
+    return VekSimIMRSpinEOBCalculateNQCCoefficientsV4(&a, &ph, &r, &pr, &om, q.l, q.m, q.timePeak, q.time0, s.dt, q.m1,
+                                                      q.m2, q.chiA, q.chiS, q.tWind, q.wWind, c, p);
 }
 
 // The corrected mode's amplitude, slope, curvature, frequency and frequency
@@ -346,8 +346,8 @@ TEST_F(NQCCoefficients, CorrectedModeMeetsTheFits)
         EXPECT_EQ(c.a5, 0.0);
         EXPECT_EQ(c.b3, 0.0);
         EXPECT_EQ(c.b4, 0.0);
-        const double tNQC = q.timePeak - VekSimIMREOBGetNRSpinPeakDeltaTv4(q.l, q.m, q.m1, q.m2, q.chiS + q.chiA,
-                                                                           q.chiS - q.chiA, &hp);
+        const double tNQC =
+            q.timePeak - VekSimIMREOBGetNRSpinPeakDeltaTv4(q.l, q.m, q.m1, q.m2, q.chiS + q.chiA, q.chiS - q.chiA, &hp);
         expectMatch(correctedJet(s, q, c, tNQC), fitJet(q), "mode " + std::to_string(q.l * 10 + q.m));
     }
     // (5,5) attaches 10 M before (2,2).
@@ -419,10 +419,10 @@ TEST_F(NQCCoefficients, FailuresLeaveZeroCoefficients)
     // A shorter amplitude series than the separation series.
     ModeSeries s2(2001, 0.02);
     REAL8Vector a{2000, s2.amp.data()}, ph = s2.view(s2.phase), r = s2.view(s2.r), pr = s2.view(s2.pr),
-                om = s2.view(s2.omega);
+                                        om = s2.view(s2.omega);
     EOBNonQCCoeffs c = someCoefficients();
-    EXPECT_EQ(VekSimIMRSpinEOBCalculateNQCCoefficientsV4(&a, &ph, &r, &pr, &om, 2, 2, 30.0, 0.0, 0.02, 30, 10, 0.4,
-                                                         0.1, 0.0, 0.0, &c, &p),
+    EXPECT_EQ(VekSimIMRSpinEOBCalculateNQCCoefficientsV4(&a, &ph, &r, &pr, &om, 2, 2, 30.0, 0.0, 0.02, 30, 10, 0.4, 0.1,
+                                                         0.0, 0.0, &c, &p),
               -1);
     EXPECT_TRUE(allZero(c));
 }

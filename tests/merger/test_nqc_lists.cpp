@@ -51,8 +51,8 @@ TEST_F(NQCLists, EqualMassesSolveOnlyTheEvenModes)
     SpinEOBParams *p = road.params;
     p->tWind = 0.0;
     NQCListOwner prec, aligned;
-    ASSERT_EQ(SEOBCalculateSphHarmListNQCCoefficientsV4(&prec.list, kModes, kModeCount, road.tPeakOmega, road.fine,
-                                                        p, &road.chi1LView, &road.chi2LView),
+    ASSERT_EQ(SEOBCalculateSphHarmListNQCCoefficientsV4(&prec.list, kModes, kModeCount, road.tPeakOmega, road.fine, p,
+                                                        &road.chi1LView, &road.chi2LView),
               0);
     EXPECT_EQ(p->tPeakOmega, road.tPeakOmega);
     EXPECT_EQ(p->chi1L_tPeakOmega, road.chi1L[2]);
@@ -101,11 +101,11 @@ TEST_F(NQCLists, ZeroCaseThresholds)
         bool zeroPrecessing, zeroAligned;
     };
     const Case cases[] = {
-        {1.004, 1.0, 0.1, -0.1, true, false},   // q = 1.004, |chiA| = 0.1
-        {1.005, 1.0, 0.1, -0.1, false, false},  // q exactly 1.005
-        {1.0004, 1.0, 0.3, 0.0, false, false},  // |chiA| exactly 0.15
-        {1.0004, 1.0, 0.29, 0.0, true, true},   // |chiA| just below
-        {1.0, 3.0, 0.1, 0.2, true, true},       // q < 1
+        {1.004, 1.0, 0.1, -0.1, true, false},  // q = 1.004, |chiA| = 0.1
+        {1.005, 1.0, 0.1, -0.1, false, false}, // q exactly 1.005
+        {1.0004, 1.0, 0.3, 0.0, false, false}, // |chiA| exactly 0.15
+        {1.0004, 1.0, 0.29, 0.0, true, true},  // |chiA| just below
+        {1.0, 3.0, 0.1, 0.2, true, true},      // q < 1
     };
     LOG_SetPrintDebugLogFlag(1);
     for (const Case &c : cases) {
@@ -115,11 +115,12 @@ TEST_F(NQCLists, ZeroCaseThresholds)
         REAL8Vector chi1V{3, chi1}, chi2V{3, chi2};
         NQCListOwner prec, aligned;
         CaptureStderr();
-        const int sPrec = SEOBCalculateSphHarmListNQCCoefficientsV4(&prec.list, odd, 3, three->t[1], three, p, &chi1V,
-                                                                    &chi2V);
+        const int sPrec =
+            SEOBCalculateSphHarmListNQCCoefficientsV4(&prec.list, odd, 3, three->t[1], three, p, &chi1V, &chi2V);
         p->chi1z = c.chi1L;
         p->chi2z = c.chi2L;
-        const int sAligned = SEOBSACalculateSphHarmListNQCCoefficientsV4(&aligned.list, odd, 3, three->t[1], threeSA, p);
+        const int sAligned =
+            SEOBSACalculateSphHarmListNQCCoefficientsV4(&aligned.list, odd, 3, three->t[1], threeSA, p);
         const std::string err = GetCapturedStderr();
         EXPECT_EQ(sPrec, c.zeroPrecessing ? 0 : -1) << c.m1 << " " << c.chi1L;
         EXPECT_EQ(sAligned, c.zeroAligned ? 0 : -1) << c.m1 << " " << c.chi1L;
@@ -153,9 +154,9 @@ TEST_F(NQCLists, EmptyTableAndRefusedArguments)
     REAL8Vector shortSpin{2, road.chi1L};
     LOG_SetPrintDebugLogFlag(1);
     CaptureStderr();
-    EXPECT_EQ(SEOBCalculateSphHarmListNQCCoefficientsV4(&list.list, kModes, 1, 1.0, one, p, &road.chi1LView,
-                                                        &road.chi2LView),
-              -1);
+    EXPECT_EQ(
+        SEOBCalculateSphHarmListNQCCoefficientsV4(&list.list, kModes, 1, 1.0, one, p, &road.chi1LView, &road.chi2LView),
+        -1);
     EXPECT_EQ(SEOBCalculateSphHarmListNQCCoefficientsV4(&list.list, kModes, 1, 1.0, road.fine, p, &shortSpin,
                                                         &road.chi2LView),
               -1);

@@ -23,7 +23,10 @@ double effectiveChi(double m1, double m2, double chiS, double chiA)
     return chiS + (m1 - m2) / (m1 + m2) * chiA / (1.0 - 2.0 * eta);
 }
 
-double etaOf(double m1, double m2) { return m1 * m2 / ((m1 + m2) * (m1 + m2)); }
+double etaOf(double m1, double m2)
+{
+    return m1 * m2 / ((m1 + m2) * (m1 + m2));
+}
 
 } // namespace
 
@@ -175,11 +178,10 @@ TEST(NRPeakFits, UnsupportedModesAreRefused)
     for (int lm : {32, 43, 66, 20}) {
         const int l = lm / 10, m = lm % 10;
         CaptureStderr();
-        const double values[5] = {VekSimIMREOBGetNRSpinPeakAmplitudeV4(l, m, 2, 1, 0, 0),
-                                  VekSimIMREOBGetNRSpinPeakADotV4(l, m, 2, 1, 0, 0),
-                                  VekSimIMREOBGetNRSpinPeakADDotV4(l, m, 2, 1, 0, 0),
-                                  VekSimIMREOBGetNRSpinPeakOmegaV4(l, m, 0.2, 0),
-                                  VekSimIMREOBGetNRSpinPeakOmegaDotV4(l, m, 0.2, 0)};
+        const double values[5] = {
+            VekSimIMREOBGetNRSpinPeakAmplitudeV4(l, m, 2, 1, 0, 0), VekSimIMREOBGetNRSpinPeakADotV4(l, m, 2, 1, 0, 0),
+            VekSimIMREOBGetNRSpinPeakADDotV4(l, m, 2, 1, 0, 0), VekSimIMREOBGetNRSpinPeakOmegaV4(l, m, 0.2, 0),
+            VekSimIMREOBGetNRSpinPeakOmegaDotV4(l, m, 0.2, 0)};
         const std::string err = GetCapturedStderr();
         for (double v : values)
             EXPECT_TRUE(IsREAL8FailNaN(v)) << lm;
