@@ -101,8 +101,10 @@ double GSLSpinPrecHamiltonianWrapper(double x, void *args)
 
     double sKd[3], sSd[3], s1[3], s2[3];
     REAL8Vector S1c{3, tmp + 6}, S2c{3, tmp + 9}, sK{3, sKd}, sS{3, sSd};
-    EOBCalculateSigmaKerr(&sK, &S1c, &S2c);
-    EOBCalculateSigmaStar(&sS, mu1, mu2, &S1c, &S2c);
+    if (!takeSigmas(dArgs, sKd, sSd)) {
+        EOBCalculateSigmaKerr(&sK, &S1c, &S2c);
+        EOBCalculateSigmaStar(&sS, mu1, mu2, &S1c, &S2c);
+    }
     const double scale = (mu1 + mu2) * (mu1 + mu2);
     for (int i = 0; i < 3; ++i) {
         s1[i] = tmp[6 + i] * scale;

@@ -12,15 +12,33 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // Parameter record of the one-variable adapters: the state that is copied,
 // the run's parameter record, and the index of the entry replaced by the
-// abscissa. It lives on the caller's stack for one derivative.
+// abscissa. It lives on the caller's stack for one derivative. A caller that
+// takes several derivatives at one set of spins may hand the precessing
+// adapters the sigmaKerr and sigmaStar they would form from those spins; they
+// use them while the varied entry is not a spin.
 struct HamiltonianDerivArgs {
     const double *values;
     SpinEOBParams *params;
     uint32_t varyParam;
+    const double *sigmaKerr = nullptr, *sigmaStar = nullptr;
 };
+
+// The spin combinations handed over in args, when there are some and the
+// varied entry (index 6 on) is not a spin.
+inline bool takeSigmas(const HamiltonianDerivArgs *args, double sK[3], double sS[3])
+{
+    if (!args->sigmaKerr || args->varyParam >= 6)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        sK[i] = args->sigmaKerr[i];
+        sS[i] = args->sigmaStar[i];
+    }
+    return true;
+}
 
 // The adapter's state: the first N values with entry varyParam replaced by x.
 // False when varyParam lies outside the state.
@@ -29,8 +47,7 @@ inline bool variedState(const HamiltonianDerivArgs *args, double x, double (&sta
 {
     if (args->varyParam >= uint32_t(N))
         return false;
-    for (int i = 0; i < N; ++i)
-        state[i] = args->values[i];
+    std::memcpy(state, args->values, sizeof state);
     state[args->varyParam] = x;
     return true;
 }

@@ -38,6 +38,23 @@ void normalise(double v[3])
         v[i] /= norm;
 }
 
+// sigmaKerr and sigmaStar in units of M^2 of spins S1, S2 in units of M^2,
+// as the mass-normalised combinations of the spins in units of the masses
+// squared.
+void massScaledSigmas(const SpinEOBParams *params, const double S1[3], const double S2[3], double sK[3],
+                      double sS[3])
+{
+    const double mT2 = (params->m1 + params->m2) * (params->m1 + params->m2);
+    double s1Mass[3], s2Mass[3];
+    for (int i = 0; i < 3; ++i) {
+        s1Mass[i] = S1[i] * mT2;
+        s2Mass[i] = S2[i] * mT2;
+    }
+    REAL8Vector S1m{3, s1Mass}, S2m{3, s2Mass}, sKV{3, sK}, sSV{3, sS};
+    VekSimIMRSpinEOBCalculateSigmaKerr(&sKV, params->m1, params->m2, &S1m, &S2m);
+    VekSimIMRSpinEOBCalculateSigmaStar(&sSV, params->m1, params->m2, &S1m, &S2m);
+}
+
 // H/eta at the Cartesian state (x, p, S1, S2), spins in units of M^2.
 double GSLSpinPrecHamiltonianWrapperForRvecDerivs(double x, void *args)
 {
@@ -47,17 +64,10 @@ double GSLSpinPrecHamiltonianWrapperForRvecDerivs(double x, void *args)
     if (!variedState(dArgs, x, tmp))
         return REAL8FailNaN();
 
-    // The mass-normalised combinations of spins given in units of the masses
-    // squared give sigmaKerr and sigmaStar in units of M^2.
-    const double mT2 = (params->m1 + params->m2) * (params->m1 + params->m2);
-    double s1Mass[3], s2Mass[3], sKd[3], sSd[3];
-    for (int i = 0; i < 3; ++i) {
-        s1Mass[i] = tmp[6 + i] * mT2;
-        s2Mass[i] = tmp[9 + i] * mT2;
-    }
-    REAL8Vector S1m{3, s1Mass}, S2m{3, s2Mass}, sK{3, sKd}, sS{3, sSd};
-    VekSimIMRSpinEOBCalculateSigmaKerr(&sK, params->m1, params->m2, &S1m, &S2m);
-    VekSimIMRSpinEOBCalculateSigmaStar(&sS, params->m1, params->m2, &S1m, &S2m);
+    double sKd[3], sSd[3];
+    if (!takeSigmas(dArgs, sKd, sSd))
+        massScaledSigmas(params, tmp + 6, tmp + 9, sKd, sSd);
+    REAL8Vector sK{3, sKd}, sS{3, sSd};
     const double a = std::sqrt(dot3(sKd, sKd));
     if (std::isnan(a)) {
         LOG_CRIT("a is nan in GSLSpinPrecHamiltonianWrapperForRvecDerivs!!");
@@ -70,11 +80,12 @@ double GSLSpinPrecHamiltonianWrapperForRvecDerivs(double x, void *args)
                                                      params->hamCoeffs, params->hyperParams);
     const double h = H / params->eta;
     if (std::isnan(h)) {
+        const double mT2 = (params->m1 + params->m2) * (params->m1 + params->m2);
         LOG_CRIT("H is nan in GSLSpinPrecHamiltonianWrapperForRvecDerivs.");
         LOG_CRIT("GSLSpinPrecHamiltonianWrapperForRvecDerivs (JUST inputs)::tmpVec %3.10f %3.10f %3.10f %3.10f "
                  "%3.10f %3.10f %3.10f %3.10f %3.10f %3.10f %3.10f %3.10f",
-                 tmp[0], tmp[1], tmp[2], tmp[3], tmp[4], tmp[5], s1Mass[0], s1Mass[1], s1Mass[2], s2Mass[0],
-                 s2Mass[1], s2Mass[2]);
+                 tmp[0], tmp[1], tmp[2], tmp[3], tmp[4], tmp[5], tmp[6] * mT2, tmp[7] * mT2, tmp[8] * mT2,
+                 tmp[9] * mT2, tmp[10] * mT2, tmp[11] * mT2);
         LOG_CRIT(" R = %3.10f", std::sqrt(dot3(tmp, tmp)));
         LOG_CRIT("H = nan");
         return REAL8FailNaN();
@@ -245,9 +256,12 @@ EOB_EXPORT int VekSpinPrecHcapRvecDerivative(REAL8 /*t*/, const REAL8 values[14]
     // 6. Position derivatives at fixed physical momentum (its tortoise factor
     //    only in the quartic radial term), then momentum derivatives of the
     //    tortoise-momentum Hamiltonian refitted at every evaluation.
-    double g[6];
+    //    None of them varies a spin: the adapter takes the spin combinations
+    //    formed here once.
+    double g[6], adapterSK[3], adapterSS[3];
+    massScaledSigmas(params, values + 6, values + 9, adapterSK, adapterSS);
     for (uint32_t i = 0; i < 6; ++i) {
-        HamiltonianDerivArgs args{nullptr, params, i};
+        HamiltonianDerivArgs args{nullptr, params, i, adapterSK, adapterSS};
         bool ok;
         if (i < 3) {
             args.values = state;
