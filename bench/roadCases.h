@@ -29,17 +29,17 @@ struct Binary {
     double fMin; // Hz
 };
 
-// The three binaries at M = 60 from 20 Hz, a long spin-aligned one, and the
-// starting-frequency series of the precessing eccentric binary (whose 20 Hz
-// member is the third binary).
+// The three binaries at M = 60 from 20 Hz of the genwave benchmarks, a long
+// spin-aligned one, and the starting-frequency series of the precessing
+// eccentric binary (whose 20 Hz member is the third binary).
 inline constexpr Binary kCases[] = {
     {"q1NoSpins", 30.0, 30.0, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, 0.0, 20.0},
     {"q3Chi1", 45.0, 15.0, {0.4, 0.0, 0.3}, {0.0, 0.0, 0.0}, 0.0, 20.0},
-    {"q2PrecEcc20Hz", 40.0, 20.0, {0.4, -0.3, 0.3}, {-0.2, 0.5, -0.25}, 0.1, 20.0},
+    {"q2PrecEcc20Hz", 40.0, 20.0, {0.3, 0.1, 0.4}, {-0.2, 0.3, 0.1}, 0.1, 20.0},
     {"M20Aligned10Hz", 12.0, 8.0, {0.0, 0.0, 0.5}, {0.0, 0.0, -0.3}, 0.0, 10.0},
-    {"q2PrecEcc10Hz", 40.0, 20.0, {0.4, -0.3, 0.3}, {-0.2, 0.5, -0.25}, 0.1, 10.0},
-    {"q2PrecEcc15Hz", 40.0, 20.0, {0.4, -0.3, 0.3}, {-0.2, 0.5, -0.25}, 0.1, 15.0},
-    {"q2PrecEcc30Hz", 40.0, 20.0, {0.4, -0.3, 0.3}, {-0.2, 0.5, -0.25}, 0.1, 30.0},
+    {"q2PrecEcc10Hz", 40.0, 20.0, {0.3, 0.1, 0.4}, {-0.2, 0.3, 0.1}, 0.1, 10.0},
+    {"q2PrecEcc15Hz", 40.0, 20.0, {0.3, 0.1, 0.4}, {-0.2, 0.3, 0.1}, 0.1, 15.0},
+    {"q2PrecEcc30Hz", 40.0, 20.0, {0.3, 0.1, 0.4}, {-0.2, 0.3, 0.1}, 0.1, 30.0},
 };
 
 inline constexpr double kMsun = 4.92549095e-6; // one solar mass in seconds
