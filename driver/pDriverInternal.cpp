@@ -131,6 +131,15 @@ bool countFits(const char *what, double count, double minimum)
     return true;
 }
 
+bool checkPrecessingInputs(double m1, double m2, const double chi1[3], const double chi2[3], double fMin,
+                           double deltaT, double distance, double e0, double inclination, double phi)
+{
+    return checkMasses(m1, m2) && checkSpinVector("chi1", chi1) && checkSpinVector("chi2", chi2) &&
+           checkPositive("f_min", fMin, "Hz") && checkPositive("deltaT", deltaT, "s") &&
+           checkPositive("distance", distance, "Mpc") && checkEccentricity(e0) &&
+           checkFinite("inclination", inclination) && checkFinite("phi", phi);
+}
+
 void orderHeavierFirst(double &m1, double &m2, double chi1[3], double chi2[3])
 {
     if (m2 > m1) {

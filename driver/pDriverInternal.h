@@ -113,6 +113,12 @@ bool storeFits(const char *what, double columns, double rows, const char *cause)
 // A count computed in double is finite and within [minimum, INT32_MAX].
 bool countFits(const char *what, double count, double minimum);
 
+// Every input of the precessing drivers and of genwave that is checked
+// before a run: masses, both spin vectors, f_min, deltaT, distance, e0 and
+// the two angles.
+bool checkPrecessingInputs(double m1, double m2, const double chi1[3], const double chi2[3], double fMin,
+                           double deltaT, double distance, double e0, double inclination, double phi);
+
 // The heavier body first, each spin vector moving with its mass.
 void orderHeavierFirst(double &m1, double &m2, double chi1[3], double chi2[3]);
 

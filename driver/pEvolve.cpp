@@ -302,10 +302,9 @@ bool PrecessingDriver::checkParams()
         return false;
     }
     in.hp->flagZframe = 0;
-    if (!checkMasses(in.m1, in.m2) || !checkSpinVector("chi1", in.chi1) || !checkSpinVector("chi2", in.chi2) ||
-        !checkPositive("f_min", in.fMin, "Hz") || !checkPositive("deltaT", in.deltaT, "s") ||
-        !checkPositive("distance", in.distance, "Mpc") || !checkEccentricity(in.e0) ||
-        !checkFinite("inclination", in.inclination) || !checkFinite("phi", in.phi) || !checkStepBack(in.hp))
+    if (!checkPrecessingInputs(in.m1, in.m2, in.chi1, in.chi2, in.fMin, in.deltaT, in.distance, in.e0, in.inclination,
+                               in.phi) ||
+        !checkStepBack(in.hp))
         return false;
     orderHeavierFirst(in.m1, in.m2, in.chi1, in.chi2);
     if (in.m1 / in.m2 > 100.0) {
