@@ -10,7 +10,10 @@
 // Precessing dynamics: position derivatives are taken at fixed ordinary
 // momentum p (the tortoise transform T maps p to pT = T p), so that
 //   dpT/dt = -T dH/dx|_p + (dT/dt) p,
-// and the spins precess as dS/dt = eta (dH/dS x S).
+// and the spins precess as dS/dt = eta (dH/dS x S). On eccentric runs the
+// radial and the transverse parts of the radiation-reaction force carry the
+// eccentric factors of the spin-aligned dynamics, so that the precessing
+// equations reduce to the spin-aligned ones for an equatorial orbit.
 //
 // Nothing here touches the heap: every temporary vector is a view of a stack
 // array.
@@ -41,6 +44,9 @@ constexpr int kHamVersion = 4;
 // Version of the eccentric-precessing filler: version 4 with the higher-mode
 // terms.
 constexpr int kEccPrecFacVersion = 451;
+// Initial eccentricity below which the eccentric radiation-reaction factors
+// are 1.
+constexpr double kEccentricSwitch = 0.001;
 
 bool allFinite(const double *v, int n)
 {
@@ -354,13 +360,13 @@ int precessingRates(const double values[], double dvalues[], SpinEOBParams *para
         }
     }
 
-    // Step 10: momentum rates, with the radiation-reaction force along the
-    // tortoise momentum.
+    // Step 10: momentum rates, with the radiation-reaction force
+    // -F pT/(omega |L|) along the tortoise momentum.
     double p[3];
     for (int l = 0; l < 3; ++l)
         p[l] = Tinv[l][0] * pT[0] + Tinv[l][1] * pT[1] + Tinv[l][2] * pT[2];
     const double rrFactor = flux / (omega * Lmag);
-    double pTDot[3];
+    double hamiltonian[3], pTDot[3];
     for (int i = 0; i < 3; ++i) {
         double conservative = 0.0;
         for (int j = 0; j < 3; ++j)
@@ -372,9 +378,32 @@ int precessingRates(const double values[], double dvalues[], SpinEOBParams *para
                 inner += dT[i][l][j] * p[l];
             transform += xDot[j] * inner;
         }
-        pTDot[i] = conservative + transform - rrFactor * pT[i];
-        dvalues[3 + i] = pTDot[i];
+        hamiltonian[i] = conservative + transform;
+        pTDot[i] = hamiltonian[i] - rrFactor * pT[i];
     }
+    // On an eccentric run the part of the force along n carries the radial
+    // eccentric factor and the rest the azimuthal one, the factors of the
+    // spin-aligned equations evaluated with the spins projected on the
+    // orbital angular momentum. The second derivative of r they take is the
+    // rate of the radial tortoise momentum n . pT under the plain force over
+    // the tortoise factor, as the spin-aligned equations form it, so that an
+    // equatorial orbit with aligned spins gets their radiation reaction.
+    // Without flux, or for a circular run, the force stays as it is.
+    if (kWithFlux && params->ignorflux == 0 && !(std::fabs(params->e0) < kEccentricSwitch)) {
+        double nDot[3];
+        for (int i = 0; i < 3; ++i)
+            nDot[i] = (xDot[i] - n[i] * rDot) / r;
+        const double rDDot = (dot3(n, pTDot) + dot3(pT, nDot)) / csi;
+        double fR = 1.0, fPhi = 1.0;
+        CalculateEccCorrectionToFluxV3(eta, chi1L, chi2L, r, rDot, rDDot, &fR, &fPhi, params->e0);
+        const double radialForce = -rrFactor * npT;
+        for (int i = 0; i < 3; ++i) {
+            const double alongN = radialForce * n[i];
+            pTDot[i] = hamiltonian[i] + fR * alongN + fPhi * (-rrFactor * pT[i] - alongN);
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        dvalues[3 + i] = pTDot[i];
 
     // Step 11: spin precession.
     double S1Dot[3], S2Dot[3];

@@ -33,9 +33,11 @@ EOB_EXPORT int VekSpinAlignedHcapDerivative_Conserve(double t, const double valu
 
 /* Precessing dynamics with spin precession, the split of the orbital phase
  * into its precession part and the rest, and radiation reaction along the
- * momentum (switched off by params->ignorflux = 1). Refreshes the record's
- * spin and sigma vectors, Kerr parameter, factorized-waveform and Hamiltonian
- * coefficients for the state, and leaves params->tortoise at 1. */
+ * momentum (switched off by params->ignorflux = 1); for |params->e0| >= 0.001
+ * its parts along the separation and across it carry the radial and the
+ * azimuthal eccentric factors of the spin-aligned dynamics. Refreshes the
+ * record's spin and sigma vectors, Kerr parameter, factorized-waveform and
+ * Hamiltonian coefficients for the state, and leaves params->tortoise at 1. */
 EOB_EXPORT int VekSpinPrecHcapNumericalDerivative(double t, const double values[], double dvalues[], void *params);
 
 /* The same without radiation reaction, whatever params->ignorflux says. */
