@@ -27,5 +27,7 @@
 #include "../dynamics/pInitialCondition.h"
 #include "../dynamics/pExtendedDynamics.h"
 #include "../dynamics/pInterpolation.h"
+#include "../driver/pEvolve.h"
+#include "../driver/genwave.h"
 
 #endif
