@@ -17,6 +17,12 @@ EOB_EXPORT REAL8 get_h_rISCO(void)
 
 EOB_EXPORT void set_h_rISCO(REAL8 rISCO)
 {
+    // A radius of NaN or infinity would never end (or always end) the fine
+    // stage, and a driver lowering infinity by 1 would repeat it for ever.
+    if (!std::isfinite(rISCO)) {
+        LOG_CRIT("rISCO = %f is not finite; the stop radius stays %f", rISCO, g_h_rISCO);
+        return;
+    }
     if (rISCO < 3.0)
         LOG_WARN("r_ISCO = %fM is too small!", rISCO);
     g_h_rISCO = rISCO;

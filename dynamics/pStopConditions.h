@@ -23,7 +23,8 @@ EOB_BEGIN_DECLS
 EOB_EXPORT extern REAL8 g_h_rISCO;
 
 EOB_EXPORT REAL8 get_h_rISCO(void);
-/* Stores any value; below 3 it warns first. */
+/* Stores any finite value; below 3 it warns first. A value that is not
+ * finite is refused with a level-1 message and the old radius stays. */
 EOB_EXPORT void set_h_rISCO(REAL8 rISCO);
 
 /* Coarse spin-aligned stop: the orbital frequency has peaked inside r = 6. */

@@ -11,6 +11,7 @@
 #include "../support/pUtils.h"
 #include "../support/mySpherical.h"
 #include "../support/pRK4pdeIntegrator.h"
+#include "../support/extGetopt.h"
 #include "../hamiltonian/pHamiltonian.h"
 #include "../waveform/pHamiltonianOmegaPrec.h"
 #include "../waveform/facWaveformCoefficients.h"

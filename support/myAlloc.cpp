@@ -4,7 +4,12 @@
 // reports oldest first). Beside the list a hash index maps each block to its
 // record and every record knows its predecessor, so that request and release
 // are O(1) on average however many blocks are alive.
+//
+// Every record also carries a sequence number, increasing with each request,
+// so the list is sorted by it: the blocks made since a mark are the tail of
+// the list, and a sweep from the mark costs only the blocks it frees.
 #include "myAlloc.h"
+#include "myAllocInternal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +24,14 @@ namespace {
 struct TrackedNode {
     AllocNode node;
     TrackedNode *prev;
+    uint64_t seq;
 };
 
 struct AllocList {
     TrackedNode *head = nullptr;
     TrackedNode *tail = nullptr;
     std::unordered_map<void *, TrackedNode *> index;
+    uint64_t nextSeq = 0; // the sequence number of the next request
 };
 
 std::mutex mut;
@@ -67,6 +74,7 @@ void *PushAlloc(void *ptr, uint64_t size, const char *file, int32_t line)
         std::free(rec);
         return nullptr;
     }
+    rec->seq = allocList().nextSeq++;
     AddNodeToList(rec);
     return ptr;
 }
@@ -104,6 +112,34 @@ void *track(void *block, uint64_t size, const char *file, int32_t line)
     return nullptr;
 }
 
+// Reports and frees every block from `first` to the end of the list (all of
+// them when first is the head); the records before it stay as they are.
+// The caller holds the lock.
+void sweepFrom(AllocList &l, TrackedNode *first)
+{
+    const bool whole = first == l.head;
+    TrackedNode *const keep = first ? first->prev : l.tail;
+    for (TrackedNode *rec = first; rec;) {
+        TrackedNode *next = nextOf(rec);
+        if (rec->node.ptr) {
+            std::fprintf(stderr, "%s_ %p: %zu bytes (%s:%d)\n", "CheckMemoryLeak", rec->node.ptr,
+                         static_cast<size_t>(rec->node.size), rec->node.file, rec->node.line);
+            if (!whole)
+                l.index.erase(rec->node.ptr);
+            std::free(rec->node.ptr);
+        }
+        std::free(rec);
+        rec = next;
+    }
+    if (whole)
+        l.index.clear();
+    l.tail = keep;
+    if (keep)
+        keep->node.next = nullptr;
+    else
+        l.head = nullptr;
+}
+
 } // namespace
 
 EOB_EXPORT void *myMallocLong(uint64_t size, const char *file, int32_t line)
@@ -137,17 +173,23 @@ EOB_EXPORT void CheckMemoryLeak(void)
 {
     std::lock_guard<std::mutex> lock(mut);
     AllocList &l = allocList();
-    TrackedNode *rec = l.head;
-    while (rec) {
-        TrackedNode *next = nextOf(rec);
-        if (rec->node.ptr) {
-            std::fprintf(stderr, "%s_ %p: %zu bytes (%s:%d)\n", "CheckMemoryLeak", rec->node.ptr,
-                         static_cast<size_t>(rec->node.size), rec->node.file, rec->node.line);
-            std::free(rec->node.ptr);
-        }
-        std::free(rec);
-        rec = next;
-    }
-    l.head = l.tail = nullptr;
-    l.index.clear();
+    sweepFrom(l, l.head);
+}
+
+EOB_EXPORT uint64_t myAllocMark(void)
+{
+    std::lock_guard<std::mutex> lock(mut);
+    return allocList().nextSeq;
+}
+
+EOB_EXPORT void CheckMemoryLeakSince(uint64_t mark)
+{
+    std::lock_guard<std::mutex> lock(mut);
+    AllocList &l = allocList();
+    // Walk back over the blocks made since the mark: only they are visited.
+    TrackedNode *first = nullptr;
+    for (TrackedNode *rec = l.tail; rec && rec->seq >= mark; rec = rec->prev)
+        first = rec;
+    if (first)
+        sweepFrom(l, first);
 }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
@@ -124,7 +125,7 @@ Trajectory runStage(Stage stage, const REAL8Vector *state, SpinEOBParams *p, dou
 // ---------------------------------------------------------------------------
 // Stop tests
 
-TEST(StopRadius, SetterStoresAnyValueAndWarnsBelowThree)
+TEST(StopRadius, SetterStoresAnyFiniteValueAndWarnsBelowThree)
 {
     ProcessSettingsGuard guard;
     LOG_SetPrintDebugLogFlag(3);
@@ -137,6 +138,29 @@ TEST(StopRadius, SetterStoresAnyValueAndWarnsBelowThree)
     set_h_rISCO(3.0);
     EXPECT_EQ(GetCapturedStderr(), "");
     EXPECT_EQ(get_h_rISCO(), 3.0);
+}
+
+TEST(StopRadius, SetterKeepsTheOldRadiusForOneThatIsNotFinite)
+{
+    ProcessSettingsGuard guard;
+    set_h_rISCO(4.5);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double bad : {kNaN, inf, -inf}) {
+        LOG_SetPrintDebugLogFlag(1);
+        CaptureStderr();
+        set_h_rISCO(bad);
+        const std::string err = GetCapturedStderr();
+        char expected[128];
+        std::snprintf(expected, sizeof expected, "rISCO = %f is not finite; the stop radius stays 4.500000", bad);
+        EXPECT_NE(err.find(expected), std::string::npos) << err;
+        EXPECT_EQ(get_h_rISCO(), 4.5);
+        // Silent at verbosity 0, refused all the same.
+        LOG_SetPrintDebugLogFlag(0);
+        CaptureStderr();
+        set_h_rISCO(bad);
+        EXPECT_EQ(GetCapturedStderr(), "");
+        EXPECT_EQ(get_h_rISCO(), 4.5);
+    }
 }
 
 TEST(StopTests, CoarseAlignedStopsOnceTheFrequencyFallsInsideSix)

@@ -1,7 +1,9 @@
-// Tracked allocator: bookkeeping, the sweep's report and its refusals.
+// Tracked allocator: bookkeeping, the sweep's report and its refusals, and the
+// sweep of only the blocks made since a mark.
 #include <gtest/gtest.h>
 
 #include "myAlloc.h"
+#include "myAllocInternal.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -121,4 +123,76 @@ TEST_F(TrackedAllocator, ManyLiveBlocksReleaseInAnyOrder)
     CaptureStderr();
     CheckMemoryLeak();
     EXPECT_EQ(lines(GetCapturedStderr()), std::vector<std::string>{reportLine(blocks[0], 8, "many.cpp", 0)});
+}
+
+TEST_F(TrackedAllocator, SweepFromAMarkFreesOnlyTheNewerBlocksOldestFirst)
+{
+    auto *older = static_cast<double *>(myMallocLong(4 * sizeof(double), "old.cpp", 1));
+    void *olderToo = myMallocLong(16, "old.cpp", 2);
+    const uint64_t mark = myAllocMark();
+    void *c = myMallocLong(30, "new.cpp", 3);
+    void *d = myCallocLong(2, 8, "new.cpp", 4);
+    void *e = myMallocLong(5, "new.cpp", 5);
+    EXPECT_EQ(myAllocMark(), mark + 3); // one number per request
+    myFree(d);
+    myFree(olderToo); // an older block released between mark and sweep
+
+    CaptureStderr();
+    CheckMemoryLeakSince(mark);
+    EXPECT_EQ(lines(GetCapturedStderr()),
+              (std::vector<std::string>{reportLine(c, 30, "new.cpp", 3), reportLine(e, 5, "new.cpp", 5)}));
+
+    // The older block is still valid and tracked: usable, released silently.
+    for (int i = 0; i < 4; ++i)
+        older[i] = i;
+    EXPECT_EQ(older[3], 3.0);
+    void *later = myMallocLong(7, "later.cpp", 6); // appended after the sweep
+    CaptureStderr();
+    CheckMemoryLeakSince(mark + 100); // nothing that new: silent, nothing freed
+    myFree(older);
+    EXPECT_EQ(GetCapturedStderr(), "");
+    CaptureStderr();
+    CheckMemoryLeak();
+    EXPECT_EQ(lines(GetCapturedStderr()), std::vector<std::string>{reportLine(later, 7, "later.cpp", 6)});
+}
+
+TEST_F(TrackedAllocator, NestedMarksSweepTheirOwnBlocks)
+{
+    void *outerOld = myMallocLong(1, "outer.cpp", 1);
+    const uint64_t outer = myAllocMark();
+    void *inOuter = myMallocLong(2, "outer.cpp", 2);
+    const uint64_t inner = myAllocMark();
+    void *inInner = myMallocLong(3, "inner.cpp", 3);
+    CaptureStderr();
+    CheckMemoryLeakSince(inner);
+    EXPECT_EQ(lines(GetCapturedStderr()), std::vector<std::string>{reportLine(inInner, 3, "inner.cpp", 3)});
+    CaptureStderr();
+    CheckMemoryLeakSince(outer);
+    EXPECT_EQ(lines(GetCapturedStderr()), std::vector<std::string>{reportLine(inOuter, 2, "outer.cpp", 2)});
+    CaptureStderr();
+    myFree(outerOld);
+    CheckMemoryLeak();
+    EXPECT_EQ(GetCapturedStderr(), "");
+}
+
+TEST_F(TrackedAllocator, SweepFromAMarkCostsOnlyTheBlocksItFrees)
+{
+    // Many older blocks stay alive while a short call repeats: a sweep that
+    // walked the whole list would make this loop take seconds.
+    constexpr int nOld = 200000, nCalls = 5000;
+    std::vector<void *> old(nOld);
+    for (int i = 0; i < nOld; ++i)
+        old[i] = myMallocLong(8, "old.cpp", i);
+    CaptureStderr();
+    for (int k = 0; k < nCalls; ++k) {
+        const uint64_t mark = myAllocMark();
+        myMallocLong(8, "call.cpp", k);
+        CheckMemoryLeakSince(mark);
+    }
+    EXPECT_EQ(lines(GetCapturedStderr()).size(), size_t(nCalls));
+    CaptureStderr();
+    for (void *p : old)
+        myFree(p);
+    CheckMemoryLeak();
+    EXPECT_EQ(GetCapturedStderr(), "");
 }
