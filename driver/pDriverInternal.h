@@ -18,9 +18,14 @@ namespace eob::driver {
 
 // The modes every driver computes, as (l, m) pairs in this order: the
 // ringdown attachment takes the attachment sample of (2,1), (3,3) and (4,4)
-// from (2,2), which must come first.
-inline constexpr INT4 kModes[] = {2, 2, 2, 1, 3, 3, 4, 4, 5, 5};
+// from (2,2), which must come first. The mode and NQC stages take the pairs
+// as an array of pairs, the ringdown, join and rotation stages as one flat
+// list of l, m, l, m, ...
 inline constexpr INT4 kNModes = 5;
+struct ModeTable {
+    INT4 pairs[kNModes][2] = {{2, 2}, {2, 1}, {3, 3}, {4, 4}, {5, 5}};
+    const INT4 *flat() const { return &pairs[0][0]; }
+};
 // Highest l of the J-frame and observer-frame mode lists.
 inline constexpr INT4 kLMaxModes = 5;
 

@@ -267,6 +267,7 @@ private:
     bool handBack();
 
     Inputs in_;
+    ModeTable modes_;
     PrecessingRun r_;
     int step_ = 0;
 
@@ -529,7 +530,7 @@ bool PrecessingDriver::framesAtPeak(int rerun)
 bool PrecessingDriver::nqcCoefficients(int rerun)
 {
     EOB_BEGIN_STEP(step_, "Step %d_ Compute P-frame amp/phase for all modes on HiS and compute NQC Coeffs.");
-    if (SEOBCalculateSphHarmListNQCCoefficientsV4(&r_.nqcList, kModes, kNModes, tPeakOmega_, r_.fine, r_.params,
+    if (SEOBCalculateSphHarmListNQCCoefficientsV4(&r_.nqcList, modes_.pairs, kNModes, tPeakOmega_, r_.fine, r_.params,
                                                   r_.chi1L, r_.chi2L) != 0) {
         LOG_CRIT("NQC computation failed.");
         return false;
@@ -543,7 +544,7 @@ bool PrecessingDriver::fineModes()
 {
     EOB_BEGIN_STEP(step_, "Step %d_ Compute P-frame amp/phase for all modes on HiS, now including NQC.");
     SpinEOBParams *p = r_.params;
-    if (SEOBCalculateSphHarmListhlmAmpPhase(&r_.hlmFine, kModes, kNModes, r_.fine, r_.nqcList, p, 1) != 0) {
+    if (SEOBCalculateSphHarmListhlmAmpPhase(&r_.hlmFine, modes_.pairs, kNModes, r_.fine, r_.nqcList, p, 1) != 0) {
         LOG_CRIT("The modes along the fine dynamics could not be computed.");
         return false;
     }
@@ -575,7 +576,7 @@ bool PrecessingDriver::attachRingdown()
     if (!fundamentalQNM(&sigma220, in_.m1, in_.m2, finalMass_, finalSpin_, 2, 2, Msec_) ||
         !ringdownLength(&nRD_, sigma220))
         return false;
-    return SEOBAttachRDToSphHarmListhPlm(&r_.hlmRD, &r_.sigmaQNMlm0, kModes, kNModes, finalMass_, finalSpin_,
+    return SEOBAttachRDToSphHarmListhPlm(&r_.hlmRD, &r_.sigmaQNMlm0, modes_.flat(), kNModes, finalMass_, finalSpin_,
                                          r_.hlmFine, kFineStep, INT4(nFine_), tAttach_, nRD_, r_.atPeak, r_.fine,
                                          p) == 0;
 }
@@ -584,7 +585,7 @@ bool PrecessingDriver::join()
 {
     EOB_BEGIN_STEP(step_, "STEP %d_ Build the joined dynamics AdaS+HiS up to attachment, joined P-modes "
                           "AdaS+HiS+RDpatch");
-    if (SEOBCalculateSphHarmListhlmAmpPhase(&r_.hlmCoarse, kModes, kNModes, r_.coarse, r_.nqcList, r_.params, 1) !=
+    if (SEOBCalculateSphHarmListhlmAmpPhase(&r_.hlmCoarse, modes_.pairs, kNModes, r_.coarse, r_.nqcList, r_.params, 1) !=
         0) {
         LOG_CRIT("The modes along the coarse dynamics could not be computed.");
         return false;
@@ -592,8 +593,8 @@ bool PrecessingDriver::join()
     return SEOBJoinTimeVector(&r_.tJ, &nJ_, &tJoinHiS_, &iJoinHiS_, &tJoinAttach_, &iJoinAttach_, kFineStep,
                               tstartHiS_, tAttach_, nRD_, r_.coarse, r_.fine) == 0 &&
            SEOBJoinDynamics(&r_.joined, r_.coarse, r_.fine, INT4(iJoinHiS_), iJoinAttach_) == 0 &&
-           SEOBJoinSphHarmListhlm(&r_.hlmJoined, r_.hlmCoarse, r_.hlmRD, kModes, kNModes, INT4(iStart_)) == 0 &&
-           SEOBAmplitudePeakFromAmp22Amp21(&tPeakAmp_, &iPeakAmp_, r_.hlmJoined, kModes, kNModes, r_.tJ) == 0;
+           SEOBJoinSphHarmListhlm(&r_.hlmJoined, r_.hlmCoarse, r_.hlmRD, modes_.flat(), kNModes, INT4(iStart_)) == 0 &&
+           SEOBAmplitudePeakFromAmp22Amp21(&tPeakAmp_, &iPeakAmp_, r_.hlmJoined, modes_.flat(), kNModes, r_.tJ) == 0;
 }
 
 bool PrecessingDriver::eulerJ2P()
@@ -627,7 +628,7 @@ bool PrecessingDriver::rotateToJFrame()
     if (!countFits("output length", span, 1.0))
         return false;
     nOut_ = INT4(span);
-    if (SEOBRotateInterpolatehJlmReImFromSphHarmListhPlmAmpPhase(&r_.hJlm, kModes, kNModes, kLMaxModes, dtM_, nOut_,
+    if (SEOBRotateInterpolatehJlmReImFromSphHarmListhPlmAmpPhase(&r_.hJlm, modes_.flat(), kNModes, kLMaxModes, dtM_, nOut_,
                                                                  r_.tJ, r_.hlmJoined, r_.alphaJ2P, r_.betaJ2P,
                                                                  r_.gammaJ2P) != 0) {
         LOG_CRIT("failure in SEOBRotateInterpolatehJlmReImFromSphHarmListhPlmAmpPhase for mode (l,m) = (2,2).");

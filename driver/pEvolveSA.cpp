@@ -155,6 +155,7 @@ private:
     void handBack();
 
     Inputs in_;
+    ModeTable modes_;
     AlignedRun r_;
     int step_ = 0;
 
@@ -396,7 +397,7 @@ bool AlignedDriver::attachmentAtPeak(int rerun)
 bool AlignedDriver::nqcCoefficients(int rerun)
 {
     EOB_BEGIN_STEP(step_, "Step %d_ Compute P-frame amp/phase for all modes on HiS and compute NQC Coeffs.");
-    if (SEOBSACalculateSphHarmListNQCCoefficientsV4(&r_.nqcList, kModes, kNModes, tPeakOmega_, r_.fine, r_.params) !=
+    if (SEOBSACalculateSphHarmListNQCCoefficientsV4(&r_.nqcList, modes_.pairs, kNModes, tPeakOmega_, r_.fine, r_.params) !=
         0) {
         LOG_CRIT("NQC computation failed.");
         return false;
@@ -409,7 +410,7 @@ bool AlignedDriver::nqcCoefficients(int rerun)
 bool AlignedDriver::fineModes()
 {
     EOB_BEGIN_STEP(step_, "Step %d_ Compute P-frame amp/phase for all modes on HiS, now including NQC.");
-    if (SEOBSACalculateSphHarmListhlmAmpPhase(&r_.hlmFine, kModes, kNModes, r_.fine, r_.nqcList, r_.params, 1) != 0) {
+    if (SEOBSACalculateSphHarmListhlmAmpPhase(&r_.hlmFine, modes_.pairs, kNModes, r_.fine, r_.nqcList, r_.params, 1) != 0) {
         LOG_CRIT("The modes along the fine dynamics could not be computed.");
         return false;
     }
@@ -421,7 +422,7 @@ bool AlignedDriver::fineModes()
 bool AlignedDriver::attachOnly()
 {
     LOG_INFOM("Attach AdaS and HiS waveform and quit.");
-    if (SEOBSACalculateSphHarmListhlmAmpPhase(&r_.hlmCoarse, kModes, kNModes, r_.coarse, r_.nqcList, r_.params, 1) !=
+    if (SEOBSACalculateSphHarmListhlmAmpPhase(&r_.hlmCoarse, modes_.pairs, kNModes, r_.coarse, r_.nqcList, r_.params, 1) !=
         0) {
         LOG_CRIT("The modes along the coarse dynamics could not be computed.");
         return false;
@@ -433,7 +434,7 @@ bool AlignedDriver::attachOnly()
     for (UINT4 i = 0; i < r_.tVec->length; ++i)
         r_.tVec->data[i] += s * tAttach_;
     LOG_INFOM("Attach AdaS and HiS waveform at %.16e\n", tAttach_);
-    if (SEOBJoinSphHarmListhlm(&r_.hlmJoined, r_.hlmCoarse, r_.hlmFine, kModes, kNModes, INT4(iStart_)) != 0)
+    if (SEOBJoinSphHarmListhlm(&r_.hlmJoined, r_.hlmCoarse, r_.hlmFine, modes_.flat(), kNModes, INT4(iStart_)) != 0)
         return false;
     handBack();
     return true;
@@ -467,7 +468,7 @@ bool AlignedDriver::attachRingdown()
     if (!countFits("ringdown length N_RD", n, 1.0))
         return false;
     nRD_ = INT4(n);
-    return SEOBSAAttachRDToSphHarmListhPlm(&r_.hlmRD, &r_.sigmaQNMlm0, kModes, kNModes, finalMass, finalSpin,
+    return SEOBSAAttachRDToSphHarmListhPlm(&r_.hlmRD, &r_.sigmaQNMlm0, modes_.flat(), kNModes, finalMass, finalSpin,
                                            r_.hlmFine, kFineStep, INT4(nFine_), tAttach_, nRD_, r_.atPeak, r_.fine,
                                            p) == 0;
 }
@@ -476,7 +477,7 @@ bool AlignedDriver::join()
 {
     EOB_BEGIN_STEP(step_, "STEP %d_ Build the joined dynamics AdaS+HiS up to attachment, joined P-modes "
                           "AdaS+HiS+RDpatch");
-    if (SEOBSACalculateSphHarmListhlmAmpPhase(&r_.hlmCoarse, kModes, kNModes, r_.coarse, r_.nqcList, r_.params, 1) !=
+    if (SEOBSACalculateSphHarmListhlmAmpPhase(&r_.hlmCoarse, modes_.pairs, kNModes, r_.coarse, r_.nqcList, r_.params, 1) !=
         0) {
         LOG_CRIT("The modes along the coarse dynamics could not be computed.");
         return false;
@@ -485,7 +486,7 @@ bool AlignedDriver::join()
     double tJoinHiS = 0.0, tJoinAttach = 0.0;
     if (SEOBSAJoinTimeVector(&r_.tVec, &nJ, &tJoinHiS, &iJoinHiS, &tJoinAttach, &iJoinAttach, kFineStep, tstartHiS_,
                              tAttach_, nRD_, r_.coarse, r_.fine) != 0 ||
-        SEOBJoinSphHarmListhlm(&r_.hlmJoined, r_.hlmCoarse, r_.hlmRD, kModes, kNModes, INT4(iStart_)) != 0)
+        SEOBJoinSphHarmListhlm(&r_.hlmJoined, r_.hlmCoarse, r_.hlmRD, modes_.flat(), kNModes, INT4(iStart_)) != 0)
         return false;
     handBack();
     return true;
