@@ -283,7 +283,7 @@ int main(int argc, char **argv)
     std::FILE *f = s.out ? std::fopen(s.out, "w") : stdout;
     bool written = false;
     if (!f) {
-        std::fprintf(stderr, "eobwave: cannot open %s: %s\n", s.out, std::strerror(errno));
+        std::fprintf(stderr, "eobwave: cannot open %s: %s\n", s.out ? s.out : "the output", std::strerror(errno));
     } else {
         written = writeTable(f, hp, hc, n, *epoch, s.deltaT);
         if (s.out)
@@ -293,7 +293,8 @@ int main(int argc, char **argv)
         if (!written)
             std::fprintf(stderr, "eobwave: writing %s failed\n", s.out ? s.out : "the standard output");
     }
-    std::fprintf(stderr, "eobwave: %zu samples, %.4f s from %.4f s, peak of h+^2 + hx^2 at %.4f s, genwave %.3f s%s%s\n",
+    std::fprintf(stderr,
+                 "eobwave: %zu samples, %.4f s from %.4f s, peak of h+^2 + hx^2 at %.4f s, genwave %.3f s%s%s\n",
                  n, double(n) * s.deltaT, *epoch, *epoch + double(kPeak) * s.deltaT, wall, s.out ? ", written to " : "",
                  s.out ? s.out : "");
     std::free(hp);

@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Binary kBinary{"precessing", 150, 50, {0.5, 0.3, 0.2}, {-0.3, 0.2, 0.4}, 0.0, 10};
+// Aligned spins keep the runs short; the tables are those of any run.
+const Binary kBinary{"aligned", 40, 20, {0, 0, 0.5}, {0, 0, -0.3}, 0.0, 30};
 
 // Rows of a whitespace-separated table.
 std::vector<std::vector<double>> readTable(const fs::path &p)

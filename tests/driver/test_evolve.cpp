@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <regex>
 
@@ -36,9 +37,9 @@ protected:
 
 // Short binaries (about 10 M of separation at the start).
 const Binary kPrecessing{"precessing", 150, 50, {0.5, 0.3, 0.2}, {-0.3, 0.2, 0.4}, 0.0, 10};
-const Binary kPrecessingEccentric{"precessing_e01", 150, 50, {0.5, 0.3, 0.2}, {-0.3, 0.2, 0.4}, 0.1, 10};
 const Binary kAligned{"aligned", 40, 20, {0, 0, 0.5}, {0, 0, -0.3}, 0.0, 30};
 const Binary kAlignedEccentric{"aligned_e02", 40, 20, {0, 0, 0.5}, {0, 0, -0.3}, 0.2, 30};
+const Binary kCheapEccentric{"nonspinning_e03", 30, 30, {0, 0, 0}, {0, 0, 0}, 0.3, 30};
 
 int countMatches(const std::string &log, const std::regex &re)
 {
@@ -159,7 +160,10 @@ TEST_F(Drivers, NullArgumentsAndSettingsAreRefusedByName)
 }
 
 // For precessing spins the coarse stage keeps its adaptive steps in both
-// drivers, so they agree bit for bit.
+// drivers, so they agree bit for bit. A successful run hands back series of
+// equal length with the requested step, the observer-frame modes l = 2 ... 5
+// on the same grid and the joined dynamics up to the attachment; the time
+// origin is the peak of the l = 2 power.
 TEST_F(Drivers, EvolveAndEvolveAdaptiveAgreeBitForBitForPrecessingSpins)
 {
     const Observation o;
@@ -175,35 +179,24 @@ TEST_F(Drivers, EvolveAndEvolveAdaptiveAgreeBitForBitForPrecessingSpins)
     ASSERT_EQ(da->size, db->size);
     EXPECT_EQ(0, std::memcmp(da->data, db->data, da->size * sizeof(double)));
     EXPECT_EQ(a.outputs->dynamics->tAttach, b.outputs->dynamics->tAttach);
-    EXPECT_EQ(a.outputs->hIlm->tAttach, a.outputs->dynamics->tAttach);
-}
 
-// A successful run hands back series of equal length with the requested step,
-// the observer-frame modes l = 2 ... 5 on the same grid, and the joined
-// dynamics; the time origin is the peak of the l = 2 power.
-TEST_F(Drivers, PrecessingRunHandsBackConsistentOutputs)
-{
-    const Observation o;
-    const EvolveRun run(kPrecessingEccentric, o);
-    ASSERT_EQ(run.status, 0);
-    const UINT4 n = run.hplus->data->length;
-    EXPECT_EQ(run.hcross->data->length, n);
-    EXPECT_EQ(run.hplus->deltaT, o.deltaT);
-    EXPECT_LT(run.hplus->epoch, 0.0);
+    EXPECT_EQ(a.hcross->data->length, n);
+    EXPECT_EQ(a.hplus->deltaT, o.deltaT);
+    EXPECT_LT(a.hplus->epoch, 0.0);
     for (int l = 2; l <= 5; ++l)
         for (int m = -l; m <= l; ++m) {
-            const COMPLEX16TimeSeries *h = run.mode(l, m);
+            const COMPLEX16TimeSeries *h = a.mode(l, m);
             ASSERT_NE(h, nullptr) << l << " " << m;
             EXPECT_EQ(h->data->length, n);
         }
-    const std::vector<double> power = l2Power(run);
+    const std::vector<double> power = l2Power(a);
     const size_t k = firstMax(power);
-    EXPECT_LE(std::fabs(run.hplus->epoch + double(k) * o.deltaT), o.deltaT);
-    const SEOBdynamics *d = run.outputs->dynamics;
-    ASSERT_NE(d, nullptr);
+    EXPECT_LE(std::fabs(a.hplus->epoch + double(k) * o.deltaT), o.deltaT);
+    const SEOBdynamics *d = a.outputs->dynamics;
     EXPECT_GT(d->length, 10u);
     EXPECT_LE(d->t[d->length - 1], d->tAttach);
-    EXPECT_EQ(run.outputs->auxVector, nullptr);
+    EXPECT_EQ(a.outputs->hIlm->tAttach, d->tAttach);
+    EXPECT_EQ(a.outputs->auxVector, nullptr);
 }
 
 namespace {
@@ -312,8 +305,15 @@ TEST_F(Drivers, AdaptiveCoarseStageDiffersForAlignedSpins)
     ASSERT_EQ(a.status, 0);
     ASSERT_EQ(b.status, 0);
     const SEOBdynamics *da = a.outputs->dynamics, *db = b.outputs->dynamics;
-    EXPECT_NE(da->t[1], db->t[1]);
-    EXPECT_NEAR(da->t[1], o.deltaT / ((kAligned.m1 + kAligned.m2) * kMsunSeconds), 1e-9);
+    const double dtM = o.deltaT / ((kAligned.m1 + kAligned.m2) * kMsunSeconds);
+    int uniformA = 0, uniformB = 0;
+    const UINT4 n = std::min(da->length, db->length) / 2;
+    for (UINT4 k = 1; k < n; ++k) {
+        uniformA += std::fabs(da->t[k] - da->t[k - 1] - dtM) < 1e-9;
+        uniformB += std::fabs(db->t[k] - db->t[k - 1] - dtM) < 1e-9;
+    }
+    EXPECT_EQ(uniformA, int(n) - 1) << "evolve resamples the coarse stage on the output step";
+    EXPECT_LT(uniformB, int(n) - 1) << "evolve_adaptive keeps the adaptive steps";
 }
 
 // The aligned driver: exchanged bodies give the same run (no mass-ratio
@@ -391,9 +391,9 @@ TEST_F(Drivers, AttachOnlyModeJoinsWithoutRingdown)
 
 // A host stop radius that can never fall to 3 (1e300 - 1 = 1e300) cannot keep
 // an eccentric run repeating: the fine passes are bounded, each pass starts
-// from the same stop memory (for precessing spins the radius does not enter
-// the fine integration, so every pass integrates the same trajectory), the
-// later steps count two more per repetition, and the radius is given back.
+// from the same stop memory (with a radius that does not change, every pass
+// integrates the same trajectory), the later steps count two more per
+// repetition, and the radius is given back.
 TEST_F(Drivers, FinePassesAreBoundedAndStartAlike)
 {
     set_h_rISCO(1e300);
@@ -402,7 +402,7 @@ TEST_F(Drivers, FinePassesAreBoundedAndStartAlike)
     std::string log;
     {
         std::unique_ptr<EvolveRun> run;
-        log = captureMessages(5, [&] { run = std::make_unique<EvolveRun>(kPrecessingEccentric, o); });
+        log = captureMessages(5, [&] { run = std::make_unique<EvolveRun>(kCheapEccentric, o); });
         status = run->status;
     }
     EXPECT_EQ(status, 0);

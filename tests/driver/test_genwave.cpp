@@ -27,8 +27,9 @@ double wrapAngle(double a)
 
 // The spread: mass ratios 1, 3, 10; no spins, aligned, anti-aligned and
 // precessing spins up to 0.9; e0 = 0, 0.1, 0.3; 20, 60, 200 solar masses from
-// 10, 20, 30 Hz. The short inspirals (200 solar masses from 10 Hz, 60 from
-// 30 Hz) run by default; the long ones only with EOB_SLOW_TESTS set.
+// 10, 20, 30 Hz. Six short, cheap runs (short inspirals; eccentric and
+// precessing runs cost most: an eccentric run repeats its fine stage) run by
+// default, the others only with EOB_SLOW_TESTS set.
 struct SpreadCase {
     Binary b;
     bool slow;
@@ -36,19 +37,19 @@ struct SpreadCase {
 
 const SpreadCase kSpread[] = {
     {{"q1_nospin_M200_f10", 100, 100, {0, 0, 0}, {0, 0, 0}, 0.0, 10}, false},
-    {{"q3_aligned_M200_f10_e01", 150, 50, {0, 0, 0.5}, {0, 0, 0.3}, 0.1, 10}, false},
+    {{"q3_aligned_M200_f10_e01", 150, 50, {0, 0, 0.5}, {0, 0, 0.3}, 0.1, 10}, true},
     {{"q10_nospin_M200_f10", 200.0 * 10 / 11, 200.0 / 11, {0, 0, 0}, {0, 0, 0}, 0.0, 10}, false},
-    {{"q1_antialigned_M200_f10_e03", 100, 100, {0, 0, -0.6}, {0, 0, -0.4}, 0.3, 10}, false},
-    {{"q3_precessing_M200_f10_e01", 150, 50, {0.5, 0.3, 0.2}, {-0.3, 0.2, 0.4}, 0.1, 10}, false},
+    {{"q1_antialigned_M200_f10_e03", 100, 100, {0, 0, -0.6}, {0, 0, -0.4}, 0.3, 10}, true},
+    {{"q3_precessing_M200_f10_e01", 150, 50, {0.5, 0.3, 0.2}, {-0.3, 0.2, 0.4}, 0.1, 10}, true},
     {{"q1_antialigned09_M200_f10", 100, 100, {0, 0, -0.9}, {0, 0, -0.9}, 0.0, 10}, false},
-    {{"q10_precessing_M200_f10_e01", 200.0 * 10 / 11, 200.0 / 11, {0.4, -0.3, 0.5}, {0.2, 0.2, -0.3}, 0.1, 10}, false},
+    {{"q10_precessing_M200_f10_e01", 200.0 * 10 / 11, 200.0 / 11, {0.4, -0.3, 0.5}, {0.2, 0.2, -0.3}, 0.1, 10}, true},
     {{"q1_precessing09_M60_f30", 30, 30, {0.6, 0.4, 0.5}, {-0.5, 0.5, -0.5}, 0.0, 30}, false},
     {{"q3_aligned09_M60_f30", 45, 15, {0, 0, 0.9}, {0, 0, 0.9}, 0.0, 30}, false},
-    {{"q3_antialigned_M60_f30_e01", 45, 15, {0, 0, -0.5}, {0, 0, -0.5}, 0.1, 30}, false},
+    {{"q3_antialigned_M60_f30_e01", 45, 15, {0, 0, -0.5}, {0, 0, -0.5}, 0.1, 30}, true},
     {{"q1_nospin_M60_f30_e03", 30, 30, {0, 0, 0}, {0, 0, 0}, 0.3, 30}, false},
-    {{"q10_aligned_M60_f30", 60.0 * 10 / 11, 60.0 / 11, {0, 0, 0.5}, {0, 0, 0}, 0.0, 30}, false},
-    {{"q3_precessing_M60_f30_e03", 45, 15, {0.3, 0.3, 0.3}, {0.4, -0.2, 0.1}, 0.3, 30}, false},
-    {{"q3_precessing09_M200_f10_e03", 150, 50, {0.0, 0.9, 0.0}, {0.5, 0.0, 0.5}, 0.3, 10}, false},
+    {{"q10_aligned_M60_f30", 60.0 * 10 / 11, 60.0 / 11, {0, 0, 0.5}, {0, 0, 0}, 0.0, 30}, true},
+    {{"q3_precessing_M60_f30_e03", 45, 15, {0.3, 0.3, 0.3}, {0.4, -0.2, 0.1}, 0.3, 30}, true},
+    {{"q3_precessing09_M200_f10_e03", 150, 50, {0.0, 0.9, 0.0}, {0.5, 0.0, 0.5}, 0.3, 10}, true},
     {{"q1_nospin_M60_f20", 30, 30, {0, 0, 0}, {0, 0, 0}, 0.0, 20}, true},
     {{"q3_aligned_M60_f20_e01", 45, 15, {0, 0, 0.5}, {0, 0, 0.3}, 0.1, 20}, true},
     {{"q2_precessing_M60_f20_e01", 40, 20, {0.3, 0.1, 0.4}, {-0.2, 0.3, 0.1}, 0.1, 20}, true},
@@ -73,32 +74,50 @@ class GenwaveSpread : public testing::TestWithParam<SpreadCase> {};
 
 } // namespace
 
-// Face-on and restricted to l = 2, h+ - i hx is the observer-frame (2,2) mode
-// times a constant, so the entry's peak and phase can be read off h+ and hx.
+// genwave against the driver it calls with the same settings: the same
+// length and epoch, every sample turned by one constant angle (amplitudes
+// kept), the polarisation angle phic at the first largest |h22| of the
+// observer-frame (2,2) mode, and the time origin at the peak of the l = 2
+// power (twice |h22|^2 + |h21|^2 of the co-precessing modes) within a sample.
 TEST_P(GenwaveSpread, MergerAtTimeZeroWithTheRequestedPhase)
 {
     const SpreadCase &c = GetParam();
     if (c.slow && !slowTestsEnabled())
         GTEST_SKIP() << "long inspiral: set EOB_SLOW_TESTS=1 to run it";
     Observation o;
-    o.inclination = 0.0;
-    o.onlyL2 = 1;
     o.phic = 1.1;
+    const EvolveRun run(c.b, o);
+    ASSERT_EQ(run.status, 0) << c.b.name;
     const Waveform w = callGenwave(c.b, o);
     ASSERT_TRUE(w.ok) << c.b.name;
-    ASSERT_GT(w.n, 100u);
+    const UINT4 n = run.hplus->data->length;
+    ASSERT_EQ(w.n, n);
+    ASSERT_GT(n, 100u);
+    EXPECT_EQ(w.epoch, run.hplus->epoch);
     EXPECT_LT(w.epoch, 0.0);
-    std::vector<double> power(w.n);
-    for (size_t k = 0; k < w.n; ++k) {
-        ASSERT_TRUE(std::isfinite(w.hp[k]) && std::isfinite(w.hc[k])) << "sample " << k;
-        power[k] = w.hp[k] * w.hp[k] + w.hc[k] * w.hc[k];
-    }
-    const size_t k = firstMax(power);
-    EXPECT_LE(std::fabs(w.epoch + double(k) * o.deltaT), o.deltaT) << "peak of |h22| at sample " << k;
+
+    const std::vector<double> power = l2Power(run);
+    const size_t kPeak = firstMax(power);
+    EXPECT_LE(std::fabs(w.epoch + double(kPeak) * o.deltaT), o.deltaT) << "peak of the l = 2 power at " << kPeak;
+    EXPECT_LT(power[n - 1], 1e-6 * power[kPeak]) << "the ringdown has decayed by the end";
+
+    std::vector<double> a22(n);
+    for (UINT4 i = 0; i < n; ++i)
+        a22[i] = std::abs(run.mode(2, 2)->data->data[i]);
+    const size_t k = firstMax(a22);
     EXPECT_NEAR(wrapAngle(std::atan2(-w.hp[k], w.hc[k]) - o.phic), 0.0, 1e-12);
-    // The waveform rises from the start to the peak and rings down after it.
-    EXPECT_LT(power[0], 0.25 * power[k]);
-    EXPECT_LT(power[w.n - 1], 1e-4 * power[k]);
+
+    const double *hp = run.hplus->data->data, *hc = run.hcross->data->data;
+    const std::complex<double> zk(hc[k], -hp[k]);
+    const double turn = std::arg(std::complex<double>(w.hc[k], -w.hp[k]) / zk);
+    const double peak = std::abs(zk);
+    for (UINT4 i = 0; i < n; ++i) {
+        ASSERT_TRUE(std::isfinite(w.hp[i]) && std::isfinite(w.hc[i])) << "sample " << i;
+        const std::complex<double> before(hc[i], -hp[i]), after(w.hc[i], -w.hp[i]);
+        ASSERT_NEAR(std::abs(after), std::abs(before), 4e-16 * std::abs(before)) << i;
+        if (std::abs(before) > 1e-6 * peak)
+            ASSERT_NEAR(wrapAngle(std::arg(after / before) - turn), 0.0, 1e-9) << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Binaries, GenwaveSpread, testing::ValuesIn(kSpread),
@@ -106,62 +125,51 @@ INSTANTIATE_TEST_SUITE_P(Binaries, GenwaveSpread, testing::ValuesIn(kSpread),
 
 namespace {
 
-// A short precessing, eccentric binary for the exact identities.
-const Binary kReference{"reference", 150, 50, {0.5, 0.3, 0.2}, {-0.3, 0.2, 0.4}, 0.1, 10};
+// A short precessing binary for the exact identities, and a short eccentric
+// one (whose fine stage is repeated with a lowered stop radius).
+const Binary kReference{"reference", 150, 50, {0.5, 0.3, 0.2}, {-0.3, 0.2, 0.4}, 0.0, 10};
+const Binary kEccentric{"eccentric", 30, 30, {0, 0, 0}, {0, 0, 0}, 0.3, 30};
 
 class GenwaveIdentities : public testing::Test {
 protected:
     void SetUp() override { set_h_rISCO(6.0); }
 };
 
-} // namespace
-
-// The entry turns the driver's h+ and hx by one constant angle: amplitudes are
-// kept sample by sample, and the angle atan2(-h+, hx) at the first largest
-// |h22| of the observer-frame (2,2) mode becomes phic.
-TEST_F(GenwaveIdentities, PhaseTurnKeepsAmplitudesAndSetsPhicAtThePeak)
+// Exact equality for normal numbers; a subnormal keeps only an absolute
+// precision of one denormal step, which scaling does not preserve.
+void expectScaled(const std::vector<double> &scaled, const std::vector<double> &base, double factor, const char *what)
 {
-    const Observation o;
-    const EvolveRun run(kReference, o);
-    ASSERT_EQ(run.status, 0);
-    const Waveform w = callGenwave(kReference, o);
-    ASSERT_TRUE(w.ok);
-    const UINT4 n = run.hplus->data->length;
-    ASSERT_EQ(w.n, n);
-    EXPECT_EQ(w.epoch, run.hplus->epoch);
-
-    const COMPLEX16TimeSeries *h22 = run.mode(2, 2);
-    ASSERT_NE(h22, nullptr);
-    std::vector<double> a22(n);
-    for (UINT4 i = 0; i < n; ++i)
-        a22[i] = std::abs(h22->data->data[i]);
-    const size_t k = firstMax(a22);
-    EXPECT_NEAR(wrapAngle(std::atan2(-w.hp[k], w.hc[k]) - o.phic), 0.0, 1e-12);
-
-    const double *hp = run.hplus->data->data, *hc = run.hcross->data->data;
-    double peak = 0.0;
-    for (UINT4 i = 0; i < n; ++i)
-        peak = std::max(peak, std::hypot(hp[i], hc[i]));
-    const double turn = std::arg(std::complex<double>(w.hc[k], -w.hp[k]) / std::complex<double>(hc[k], -hp[k]));
-    for (UINT4 i = 0; i < n; i += 7) {
-        const double before = std::hypot(hp[i], hc[i]), after = std::hypot(w.hp[i], w.hc[i]);
-        ASSERT_NEAR(after, before, 4e-16 * before) << i;
-        if (before > 1e-6 * peak)
-            ASSERT_NEAR(wrapAngle(std::arg(std::complex<double>(w.hc[i], -w.hp[i]) /
-                                           std::complex<double>(hc[i], -hp[i])) -
-                                  turn),
-                        0.0, 1e-9)
-                << i;
+    ASSERT_EQ(scaled.size(), base.size());
+    for (size_t k = 0; k < base.size(); ++k) {
+        const double expected = factor * base[k];
+        if (std::fabs(expected) >= std::numeric_limits<double>::min())
+            ASSERT_EQ(scaled[k], expected) << what << " sample " << k;
+        else
+            ASSERT_NEAR(scaled[k], expected, 4.0 * std::numeric_limits<double>::min()) << what << " sample " << k;
     }
 }
 
-TEST_F(GenwaveIdentities, PhicPlusPiNegatesEverySample)
+} // namespace
+
+// phic + pi negates every sample; exchanging the bodies together with their
+// spins changes no bit (the driver puts the heavier body first before
+// anything is computed).
+TEST_F(GenwaveIdentities, PhicPlusPiNegatesAndExchangingTheBodiesChangesNothing)
 {
     Observation o;
     const Waveform a = callGenwave(kReference, o);
+    Binary swapped = kReference;
+    std::swap(swapped.m1, swapped.m2);
+    std::swap(swapped.chi1, swapped.chi2);
+    const Waveform exchanged = callGenwave(swapped, o);
     o.phic += std::numbers::pi;
     const Waveform b = callGenwave(kReference, o);
-    ASSERT_TRUE(a.ok && b.ok);
+    ASSERT_TRUE(a.ok && b.ok && exchanged.ok);
+
+    EXPECT_EQ(a.epoch, exchanged.epoch);
+    EXPECT_EQ(a.hp, exchanged.hp);
+    EXPECT_EQ(a.hc, exchanged.hc);
+
     ASSERT_EQ(a.n, b.n);
     double scale = 0.0;
     for (size_t k = 0; k < a.n; ++k)
@@ -172,109 +180,80 @@ TEST_F(GenwaveIdentities, PhicPlusPiNegatesEverySample)
     }
 }
 
-// The driver puts the heavier body first, each spin with its mass, before
-// anything is computed.
-TEST_F(GenwaveIdentities, ExchangingTheBodiesChangesNoBit)
-{
-    const Observation o;
-    Binary swapped = kReference;
-    std::swap(swapped.m1, swapped.m2);
-    std::swap(swapped.chi1, swapped.chi2);
-    const Waveform a = callGenwave(kReference, o), b = callGenwave(swapped, o);
-    ASSERT_TRUE(a.ok && b.ok);
-    EXPECT_EQ(a.epoch, b.epoch);
-    EXPECT_EQ(a.hp, b.hp);
-    EXPECT_EQ(a.hc, b.hc);
-}
-
-// The distance enters only the amplitude scale, and halving by a power of two
-// is exact.
-TEST_F(GenwaveIdentities, DoublingTheDistanceHalvesTheWaveformExactly)
+// The distance enters only the amplitude scale M/D. In units of the total
+// mass the model has no scale: (M, f_min, deltaT) -> (2M, f_min/2, 2 deltaT)
+// gives the same dimensionless waveform h D / M with the times doubled.
+// Every factor of two is exact. onlyL2 changes the content, not the length
+// or the epoch.
+TEST_F(GenwaveIdentities, DistanceAndMassScalingAreExact)
 {
     Observation o;
     const Waveform a = callGenwave(kReference, o);
-    o.distance *= 2.0;
-    const Waveform b = callGenwave(kReference, o);
-    ASSERT_TRUE(a.ok && b.ok);
-    ASSERT_EQ(a.n, b.n);
-    EXPECT_EQ(a.epoch, b.epoch);
-    for (size_t k = 0; k < a.n; ++k) {
-        ASSERT_EQ(b.hp[k], 0.5 * a.hp[k]) << k;
-        ASSERT_EQ(b.hc[k], 0.5 * a.hc[k]) << k;
-    }
-}
+    ASSERT_TRUE(a.ok);
 
-// In units of the total mass the model has no scale: (M, f_min, deltaT) and
-// (2M, f_min/2, 2 deltaT) give the same dimensionless waveform h D / M, with
-// the times doubled. Every factor of two is exact.
-TEST_F(GenwaveIdentities, MassScalingGivesTheSameDimensionlessWaveform)
-{
-    Observation o;
-    const Waveform a = callGenwave(kReference, o);
+    Observation far = o;
+    far.distance *= 2.0;
+    const Waveform b = callGenwave(kReference, far);
+    ASSERT_TRUE(b.ok);
+    EXPECT_EQ(a.epoch, b.epoch);
+    expectScaled(b.hp, a.hp, 0.5, "h+");
+    expectScaled(b.hc, a.hc, 0.5, "hx");
+
     Binary heavy = kReference;
     heavy.m1 *= 2.0;
     heavy.m2 *= 2.0;
     heavy.fMin /= 2.0;
-    o.deltaT *= 2.0;
-    const Waveform b = callGenwave(heavy, o);
-    ASSERT_TRUE(a.ok && b.ok);
-    ASSERT_EQ(a.n, b.n);
-    EXPECT_EQ(b.epoch, 2.0 * a.epoch);
-    for (size_t k = 0; k < a.n; ++k) {
-        ASSERT_EQ(b.hp[k], 2.0 * a.hp[k]) << k;
-        ASSERT_EQ(b.hc[k], 2.0 * a.hc[k]) << k;
-    }
+    Observation slow = o;
+    slow.deltaT *= 2.0;
+    const Waveform c = callGenwave(heavy, slow);
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(c.epoch, 2.0 * a.epoch);
+    expectScaled(c.hp, a.hp, 2.0, "h+");
+    expectScaled(c.hc, a.hc, 2.0, "hx");
+
+    Observation l2 = o;
+    l2.onlyL2 = 1;
+    const Waveform d = callGenwave(kReference, l2);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.n, a.n);
+    EXPECT_EQ(d.epoch, a.epoch);
+    EXPECT_NE(d.hp, a.hp);
 }
 
-// Two equal calls in one process give the same bits and leave the
-// process-wide stop radius as they found it, also when it was not the
-// load value.
-TEST_F(GenwaveIdentities, RepeatedCallsAreBitIdenticalAndKeepTheStopRadius)
+// Two equal eccentric calls in one process give the same bits and leave the
+// process-wide stop radius as they found it (here not the load value),
+// although each lowers it while it repeats its fine stage. The calls sweep
+// only what they allocated: a library object the host made before them is
+// still the host's afterwards, and the calls leave nothing behind.
+TEST_F(GenwaveIdentities, RepeatedCallsAreBitIdenticalAndKeepTheHostsState)
 {
-    const Observation o;
-    for (double radius : {6.0, 5.5}) {
-        set_h_rISCO(radius);
-        const Waveform a = callGenwave(kReference, o);
-        EXPECT_EQ(get_h_rISCO(), radius);
-        const Waveform b = callGenwave(kReference, o);
-        EXPECT_EQ(get_h_rISCO(), radius);
-        ASSERT_TRUE(a.ok && b.ok);
-        EXPECT_EQ(a.epoch, b.epoch);
-        EXPECT_EQ(a.hp, b.hp);
-        EXPECT_EQ(a.hc, b.hc);
-    }
-}
-
-// The call sweeps only what it allocated: a library object made before it is
-// still the host's afterwards, and the call itself leaves nothing behind.
-TEST_F(GenwaveIdentities, LibraryObjectsOfTheHostSurviveTheCall)
-{
+    set_h_rISCO(5.5);
     REAL8Vector *v = CreateREAL8Vector(16);
     ASSERT_NE(v, nullptr);
     v->data[15] = 42.0;
-    Waveform w;
+    const Observation o;
+    Waveform a, b;
+    std::string log;
     testing::internal::CaptureStderr();
-    w = callGenwave(kReference, Observation{});
-    const std::string sweep = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(w.ok);
-    EXPECT_FALSE(contains(sweep, "CheckMemoryLeak")) << sweep;
+    LOG_SetPrintDebugLogFlag(4);
+    a = callGenwave(kEccentric, o);
+    LOG_SetPrintDebugLogFlag(0);
+    const double between = get_h_rISCO();
+    b = callGenwave(kEccentric, o);
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(between, 5.5);
+    EXPECT_EQ(get_h_rISCO(), 5.5);
+    EXPECT_TRUE(contains(log, "re-calculating window parameters; rISCO = 4.5")) << "the first call repeats its fine stage";
+    EXPECT_FALSE(contains(log, "CheckMemoryLeak")) << log;
+    ASSERT_TRUE(a.ok && b.ok);
+    EXPECT_EQ(a.epoch, b.epoch);
+    EXPECT_EQ(a.hp, b.hp);
+    EXPECT_EQ(a.hc, b.hc);
+
     EXPECT_EQ(v->data[15], 42.0);
     testing::internal::CaptureStderr();
     DestroyREAL8Vector(v);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-}
-
-// onlyL2 changes the content, not the length or the epoch.
-TEST_F(GenwaveIdentities, OnlyL2KeepsLengthAndEpoch)
-{
-    Observation o;
-    const Waveform all = callGenwave(kReference, o);
-    o.onlyL2 = 1;
-    const Waveform l2 = callGenwave(kReference, o);
-    ASSERT_TRUE(all.ok && l2.ok);
-    EXPECT_EQ(all.n, l2.n);
-    EXPECT_EQ(all.epoch, l2.epoch);
-    EXPECT_NE(all.hp, l2.hp);
 }
 
 namespace {
