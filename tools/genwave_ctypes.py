@@ -8,7 +8,6 @@ sample and the sample count); the host copies what it needs and releases them
 with free. A failed call leaves the four pointers null.
 """
 import ctypes
-import ctypes.util
 import math
 import os
 import sys
@@ -34,7 +33,9 @@ def genwave(lib, m1, m2, chi1, chi2, f_min, e0=0.0, distance=100.0, inclination=
                 int(only_l2), f_min, e0, distance, inclination, phi, phic, delta_t)
     if not hp or not hc or not epoch or not length:
         return None
-    libc = ctypes.CDLL(ctypes.util.find_library("c"))
+    # free as the process resolves it, which is the one that pairs with the
+    # library's malloc (also when a sanitizer runtime replaces both).
+    libc = ctypes.CDLL(None)
     libc.free.argtypes = [ctypes.c_void_p]
     try:
         n = length[0]
@@ -55,7 +56,7 @@ def main(argv):
     path = argv[1] if len(argv) > 1 else os.path.join(here, "..", "build", "libeobwave.so")
     lib = load(path)
     # A short precessing binary: 40 + 20 solar masses from 30 Hz.
-    result = genwave(lib, 40.0, 20.0, (0.3, 0.1, 0.4), (-0.2, 0.3, 0.1), f_min=30.0, e0=0.1, distance=400.0,
+    result = genwave(lib, 40.0, 20.0, (0.3, 0.1, 0.4), (-0.2, 0.3, 0.1), f_min=30.0, e0=0.0, distance=400.0,
                      inclination=0.7, phic=0.5)
     if result is None:
         print("genwave failed", file=sys.stderr)

@@ -99,7 +99,7 @@ TEST(CommandLineHost, BadValuesGetOneLineNamingTheOptionAndStatusTwo)
 TEST(CommandLineHost, RunWritesTheTableWithItsHeader)
 {
     const fs::path file = fs::temp_directory_path() / ("eobwave_cli_table_" + std::to_string(::getpid()) + ".txt");
-    const Result r = runHost("--m1 150 --m2 50 --f-min 10 --e0 0 --sample-rate 2048 -out '" + file.string() + "'");
+    const Result r = runHost("--m1 150 --m2 50 --chi1x 0 --chi2y 0 --f-min 10 --e0 0 --sample-rate 2048 -out '" + file.string() + "'");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("samples"), std::string::npos) << r.err;
     std::ifstream in(file);

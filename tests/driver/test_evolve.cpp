@@ -306,14 +306,16 @@ TEST_F(Drivers, AdaptiveCoarseStageDiffersForAlignedSpins)
     ASSERT_EQ(b.status, 0);
     const SEOBdynamics *da = a.outputs->dynamics, *db = b.outputs->dynamics;
     const double dtM = o.deltaT / ((kAligned.m1 + kAligned.m2) * kMsunSeconds);
+    // The first 50 samples lie in the coarse part of both joined records.
     int uniformA = 0, uniformB = 0;
-    const UINT4 n = std::min(da->length, db->length) / 2;
-    for (UINT4 k = 1; k < n; ++k) {
+    const int n = 50;
+    ASSERT_GT(std::min(da->length, db->length), UINT4(n));
+    for (int k = 1; k < n; ++k) {
         uniformA += std::fabs(da->t[k] - da->t[k - 1] - dtM) < 1e-9;
         uniformB += std::fabs(db->t[k] - db->t[k - 1] - dtM) < 1e-9;
     }
-    EXPECT_EQ(uniformA, int(n) - 1) << "evolve resamples the coarse stage on the output step";
-    EXPECT_LT(uniformB, int(n) - 1) << "evolve_adaptive keeps the adaptive steps";
+    EXPECT_EQ(uniformA, n - 1) << "evolve resamples the coarse stage on the output step";
+    EXPECT_LT(uniformB, n - 1) << "evolve_adaptive keeps the adaptive steps";
 }
 
 // The aligned driver: exchanged bodies give the same run (no mass-ratio

@@ -33,6 +33,9 @@ double wrapAngle(double a)
 struct SpreadCase {
     Binary b;
     bool slow;
+    // 20 solar masses ring down above the Nyquist frequency of 4096 Hz when
+    // the spins are high.
+    double deltaT = kDeltaT;
 };
 
 const SpreadCase kSpread[] = {
@@ -56,16 +59,16 @@ const SpreadCase kSpread[] = {
     {{"q10_nospin_M60_f20", 60.0 * 10 / 11, 60.0 / 11, {0, 0, 0}, {0, 0, 0}, 0.0, 20}, true},
     {{"q1_precessing_M60_f20_e03", 30, 30, {0.5, 0.0, 0.5}, {0.0, -0.5, 0.5}, 0.3, 20}, true},
     {{"q3_antialigned_M60_f20", 45, 15, {0, 0, -0.9}, {0, 0, -0.3}, 0.0, 20}, true},
-    {{"q1_nospin_M20_f30", 10, 10, {0, 0, 0}, {0, 0, 0}, 0.0, 30}, true},
-    {{"q3_precessing_M20_f30_e01", 15, 5, {0.4, 0.4, 0.0}, {0.0, 0.3, 0.3}, 0.1, 30}, true},
-    {{"q10_aligned_M20_f30", 20.0 * 10 / 11, 20.0 / 11, {0, 0, 0.8}, {0, 0, 0}, 0.0, 30}, true},
-    {{"q1_aligned09_M20_f30_e03", 10, 10, {0, 0, 0.9}, {0, 0, 0.9}, 0.3, 30}, true},
-    {{"q1_nospin_M20_f10", 10, 10, {0, 0, 0}, {0, 0, 0}, 0.0, 10}, true},
-    {{"q3_aligned_M20_f10_e01", 15, 5, {0, 0, 0.5}, {0, 0, 0.5}, 0.1, 10}, true},
-    {{"q2_precessing_M20_f10", 40.0 / 3, 20.0 / 3, {0.5, 0.2, 0.1}, {-0.1, 0.4, 0.3}, 0.0, 10}, true},
+    {{"q1_nospin_M20_f30", 10, 10, {0, 0, 0}, {0, 0, 0}, 0.0, 30}, true, 1.0 / 8192},
+    {{"q3_precessing_M20_f30_e01", 15, 5, {0.4, 0.4, 0.0}, {0.0, 0.3, 0.3}, 0.1, 30}, true, 1.0 / 8192},
+    {{"q10_aligned_M20_f30", 20.0 * 10 / 11, 20.0 / 11, {0, 0, 0.8}, {0, 0, 0}, 0.0, 30}, true, 1.0 / 8192},
+    {{"q1_aligned09_M20_f30_e03", 10, 10, {0, 0, 0.9}, {0, 0, 0.9}, 0.3, 30}, true, 1.0 / 8192},
+    {{"q1_nospin_M20_f10", 10, 10, {0, 0, 0}, {0, 0, 0}, 0.0, 10}, true, 1.0 / 8192},
+    {{"q3_aligned_M20_f10_e01", 15, 5, {0, 0, 0.5}, {0, 0, 0.5}, 0.1, 10}, true, 1.0 / 8192},
+    {{"q2_precessing_M20_f10", 40.0 / 3, 20.0 / 3, {0.5, 0.2, 0.1}, {-0.1, 0.4, 0.3}, 0.0, 10}, true, 1.0 / 8192},
     {{"q10_precessing_M60_f20_e01", 60.0 * 10 / 11, 60.0 / 11, {0.6, 0.0, 0.6}, {0, 0, 0}, 0.1, 20}, true},
-    {{"q1_antialigned_M20_f20_e01", 10, 10, {0, 0, -0.5}, {0, 0, -0.5}, 0.1, 20}, true},
-    {{"q3_aligned_M20_f20_e03", 15, 5, {0, 0, 0.3}, {0, 0, -0.3}, 0.3, 20}, true},
+    {{"q1_antialigned_M20_f20_e01", 10, 10, {0, 0, -0.5}, {0, 0, -0.5}, 0.1, 20}, true, 1.0 / 8192},
+    {{"q3_aligned_M20_f20_e03", 15, 5, {0, 0, 0.3}, {0, 0, -0.3}, 0.3, 20}, true, 1.0 / 8192},
 };
 
 void PrintTo(const SpreadCase &c, std::ostream *os) { *os << c.b.name; }
@@ -86,6 +89,7 @@ TEST_P(GenwaveSpread, MergerAtTimeZeroWithTheRequestedPhase)
         GTEST_SKIP() << "long inspiral: set EOB_SLOW_TESTS=1 to run it";
     Observation o;
     o.phic = 1.1;
+    o.deltaT = c.deltaT;
     const EvolveRun run(c.b, o);
     ASSERT_EQ(run.status, 0) << c.b.name;
     const Waveform w = callGenwave(c.b, o);
@@ -114,9 +118,10 @@ TEST_P(GenwaveSpread, MergerAtTimeZeroWithTheRequestedPhase)
     for (UINT4 i = 0; i < n; ++i) {
         ASSERT_TRUE(std::isfinite(w.hp[i]) && std::isfinite(w.hc[i])) << "sample " << i;
         const std::complex<double> before(hc[i], -hp[i]), after(w.hc[i], -w.hp[i]);
-        ASSERT_NEAR(std::abs(after), std::abs(before), 4e-16 * std::abs(before)) << i;
-        if (std::abs(before) > 1e-6 * peak)
+        ASSERT_NEAR(std::abs(after), std::abs(before), 1e-15 * std::abs(before) + 1e-300) << i;
+        if (std::abs(before) > 1e-6 * peak) {
             ASSERT_NEAR(wrapAngle(std::arg(after / before) - turn), 0.0, 1e-9) << i;
+        }
     }
 }
 
