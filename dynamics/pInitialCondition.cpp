@@ -6,6 +6,7 @@
 #include "../waveform/pFactorizedWaveform.h"
 #include "failValue.h"
 #include "logMacros.h"
+#include "myUtils.h"
 #include "pSpinEOBParams.h"
 #include "pUtils.h"
 
@@ -192,30 +193,34 @@ EOB_EXPORT int VekRobustDerivative(const gsl_function *F, REAL8 x, REAL8 h, REAL
 }
 
 // ---------------------------------------------------------------------------
-// Front end.
+// Front ends.
 
-EOB_EXPORT int SEOBInitialConditions(REAL8Vector *IC, REAL8 MfMin, REAL8 e0, SpinEOBParams *params)
+namespace {
+
+enum class Prepared { Failed, Explicit, Solve };
+
+// The steps both front ends share before a solve: the argument checks, the
+// cleared state, fMin in Hz, and the explicit start from the host's
+// settings (r0 > 0 and pphi0 > 0), which is taken as it is.
+Prepared prepareStart(REAL8Vector *IC, REAL8 MfMin, REAL8 e0, SpinEOBParams *params, double *fMin)
 {
-    LOG_INFOM("Set initial conditions");
     if (!params)
-        return -1;
+        return Prepared::Failed;
     // The solves write twelve entries.
     if (!IC || !IC->data || IC->length < 12) {
         LOG_CRIT("The initial-condition vector must hold at least 12 entries.");
-        return -1;
+        return Prepared::Failed;
     }
     if (!(MfMin > 0.0) || !std::isfinite(MfMin) || !std::isfinite(e0)) {
         LOG_CRIT("Cannot start at M f = %.16e with e0 = %.16e.", MfMin, e0);
-        return -1;
+        return Prepared::Failed;
     }
 
     for (UINT4 i = 0; i < IC->length; ++i)
         IC->data[i] = 0.0;
-    const double m1 = params->m1, m2 = params->m2;
-    const double mTotal = m1 + m2;
-    const double fMin = MfMin / (mTotal * eob_ic::kSolarMassSeconds);
+    const double mTotal = params->m1 + params->m2;
+    *fMin = MfMin / (mTotal * eob_ic::kSolarMassSeconds);
 
-    // Explicit start from the host's settings: taken as it is.
     const HyperParams *hp = params->hyperParams;
     if (hp && hp->r0 > 0.0 && hp->pphi0 > 0.0) {
         double ptheta = 0.0;
@@ -233,29 +238,80 @@ EOB_EXPORT int SEOBInitialConditions(REAL8Vector *IC, REAL8 MfMin, REAL8 e0, Spi
             IC->data[6 + i] = params->s1Vec->data[i];
             IC->data[9 + i] = params->s2Vec->data[i];
         }
-        return 0;
+        return Prepared::Explicit;
     }
+    return Prepared::Solve;
+}
 
+// Spins handed to a solve (solar masses squared). Aligned spins: the
+// factorized-waveform coefficients are filled for them first, and S_i =
+// (0, 0, chi_iz m_i^2); false when the fill fails. Precessing spins: the
+// record's spins times M^2.
+bool spinSetUp(SpinEOBParams *params, double S1[3], double S2[3])
+{
+    const double m1 = params->m1, m2 = params->m2;
     if (params->alignedSpins) {
         const double chiS = SEOBCalculateChiS(params->chi1z, params->chi2z);
         const double chiA = SEOBCalculateChiA(params->chi1z, params->chi2z);
         const double tplspin = SEOBCalculatetplspin(m1, m2, params->eta, params->chi1z, params->chi2z);
         if (VekSimIMREOBCalcSpinFacWaveformCoefficients(params->hCoeffs, params, tplspin, chiS, chiA) != 0)
-            return -1;
-        const double S1[3] = {0.0, 0.0, params->chi1z * m1 * m1};
-        const double S2[3] = {0.0, 0.0, params->chi2z * m2 * m2};
-        if (EOBInitialConditions(IC, m1, m2, fMin, e0, 0.0, S1, S2, params) == -1)
-            return -1;
-        return 0;
+            return false;
+        S1[0] = S1[1] = S2[0] = S2[1] = 0.0;
+        S1[2] = params->chi1z * m1 * m1;
+        S2[2] = params->chi2z * m2 * m2;
+        return true;
     }
-
+    const double mTotal = m1 + m2;
     const double mT2 = mTotal * mTotal;
-    double S1[3], S2[3];
     for (int i = 0; i < 3; ++i) {
         S1[i] = params->s1Vec->data[i] * mT2;
         S2[i] = params->s2Vec->data[i] * mT2;
     }
-    if (EOBInitialConditionsPrec(IC, m1, m2, fMin, e0, 0.0, S1, S2, params) == -1)
+    return true;
+}
+
+} // namespace
+
+EOB_EXPORT int SEOBInitialConditions(REAL8Vector *IC, REAL8 MfMin, REAL8 e0, SpinEOBParams *params)
+{
+    LOG_INFOM("Set initial conditions");
+    double fMin = 0.0;
+    const Prepared prepared = prepareStart(IC, MfMin, e0, params, &fMin);
+    if (prepared != Prepared::Solve)
+        return prepared == Prepared::Explicit ? 0 : -1;
+
+    double S1[3], S2[3];
+    if (!spinSetUp(params, S1, S2))
         return -1;
-    return 0;
+    const int status = params->alignedSpins
+                           ? EOBInitialConditions(IC, params->m1, params->m2, fMin, e0, 0.0, S1, S2, params)
+                           : EOBInitialConditionsPrec(IC, params->m1, params->m2, fMin, e0, 0.0, S1, S2, params);
+    return status == -1 ? -1 : 0;
+}
+
+EOB_EXPORT int SEOBInitialConditions_Conserve(REAL8Vector *IC, REAL8 MfMin, REAL8 e0, SpinEOBParams *params)
+{
+    LOG_INFOM("Set conserved initial conditions");
+    double fMin = 0.0;
+    const Prepared prepared = prepareStart(IC, MfMin, e0, params, &fMin);
+    if (prepared != Prepared::Solve)
+        return prepared == Prepared::Explicit ? 0 : -1;
+
+    const double conserveTime = get_ConserveTime();
+    double S1[3], S2[3];
+    if (!spinSetUp(params, S1, S2))
+        return -1;
+
+    // Only a negative conservative-run time asks for the dissipative start
+    // (a NaN time takes the conservative one); a semi-latus rectum set by
+    // the host asks for the orbit with those turning points.
+    const double m1 = params->m1, m2 = params->m2;
+    int status;
+    if (conserveTime < 0.0)
+        status = EOBInitialConditionsPrec(IC, m1, m2, fMin, e0, 0.0, S1, S2, params);
+    else if (params->semiLatus > 0.0)
+        status = EOBInitialConditionsPrec_epi(IC, m1, m2, params->semiLatus, e0, params->semiLatusAux, S1, S2, params);
+    else
+        status = EOBInitialConditionsPrec_Conserve(IC, m1, m2, fMin, e0, 0.0, S1, S2, params);
+    return status == -1 ? -1 : 0;
 }

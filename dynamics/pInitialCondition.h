@@ -57,6 +57,18 @@ typedef struct tagSphHamiltonianDeriv2Args {
  * to be discarded. */
 EOB_EXPORT int SEOBInitialConditions(REAL8Vector *IC, REAL8 MfMin, REAL8 e0, SpinEOBParams *params);
 
+/* Starting state of a conservative run, with the contract, the checks and
+ * the explicit start of SEOBInitialConditions. The solve follows the
+ * process-wide conservative-run time (get_ConserveTime): a negative time
+ * gives the dissipative precessing start (aligned spins as (0, 0, chi m^2));
+ * otherwise a semi-latus rectum set in the record (semiLatus > 0) gives the
+ * equatorial orbit with turning points semiLatus / (1 -+ e0) (semiLatusAux
+ * in place of the inclination), and without one the conservative eccentric
+ * start: the spherical orbit at MfMin / (1 + e0^2)^(3/2) moved outward to
+ * x / (1 - e0) with py (1 - e0) and no radial momentum. e0 outside [0, 1) is
+ * refused by both conservative solves. */
+EOB_EXPORT int SEOBInitialConditions_Conserve(REAL8Vector *IC, REAL8 MfMin, REAL8 e0, SpinEOBParams *params);
+
 /* Component i (0, 1, 2) of a x b. */
 EOB_EXPORT REAL8 CalculateCrossProduct(INT4 i, const REAL8 a[3], const REAL8 b[3]);
 /* Divides v by its norm in place (no test for a zero vector); returns 0. */

@@ -1,7 +1,9 @@
-// Library-internal part of the initial conditions: the two spherical-orbit
-// solves behind the front end, their residual callbacks and one-variable
-// adapters, and the two-frame scheme that the solves share. Nothing here is
-// exported from the shared library.
+// Library-internal part of the initial conditions: the solves behind the
+// front ends (the aligned-spin and precessing spherical orbits, the
+// conservative eccentric start and the semi-latus start), their residual
+// callbacks and one-variable adapters, and the two-frame scheme that the
+// spherical-orbit solves share. Nothing here is exported from the shared
+// library.
 //
 // The scheme: a first frame takes the orbital plane of the requested
 // inclination into the x-y plane; the orbit is solved there with the body on
@@ -27,6 +29,38 @@ int EOBInitialConditions(REAL8Vector *IC, double m1, double m2, double fMin, dou
                          const double spin1[3], const double spin2[3], SpinEOBParams *params);
 int EOBInitialConditionsPrec(REAL8Vector *IC, double m1, double m2, double fMin, double e0, double inc,
                              const double spin1[3], const double spin2[3], SpinEOBParams *params);
+
+// Conservative start of an eccentric orbit from the precessing solve: the
+// spherical orbit at the frequency fMin / (1 + e0^2)^(3/2), without radial
+// momentum, moved outward to x / (1 - e0) with py (1 - e0). At e0 = 0 it is
+// the precessing solve with pr = 0. e0 outside [0, 1) is refused (-1 after a
+// message).
+int EOBInitialConditionsPrec_Conserve(REAL8Vector *IC, double m1, double m2, double fMin, double e0, double inc,
+                                      const double spin1[3], const double spin2[3], SpinEOBParams *params);
+
+// Equatorial eccentric start from the semi-latus rectum p and the
+// eccentricity e: the bound orbit of the spin-aligned Hamiltonian whose two
+// turning points lie at ra = p / (1 - e) and rp = p / (1 + e) with one
+// energy and angular momentum, started at the apocentre ra (the momentum is
+// read with the record's tortoise flag). aux takes the place of the
+// inclination and is expected to be 1; in-plane spin components are
+// ignored (with a warning). e outside [0, 1) or p not finite and positive is
+// refused; 0, or -1 after a message.
+int EOBInitialConditionsPrec_epi(REAL8Vector *IC, double m1, double m2, double p, double e, double aux,
+                                 const double spin1[3], const double spin2[3], SpinEOBParams *params);
+
+// Residuals of the turning-point solve at (pxA, pxB, pphi), params a
+// TurningPointParams: the radial velocities at both turning points and the
+// difference of their energies. 0, or -1 when a derivative fails.
+int FindSphericalOrbit(const gsl_vector *x, void *params, gsl_vector *f);
+
+// Residuals of the eccentricity search at (r, pphi), params an
+// EccentricitySearchParams: the measured eccentricity less the target, and
+// 1000 times the measured orbital frequency (cycles per M) less the target.
+// A trial inside 6 M or with positive Newtonian energy is not integrated and
+// has its own values (r, pphi) as residuals. 0, or GSL_EBADFUNC when the
+// trial orbit cannot be measured.
+int GSLSearchMfiniEcc(const gsl_vector *x, void *params, gsl_vector *f);
 
 // Residuals of the spherical orbit at the trial (r, py, pz), resp. at the
 // scaled trial of the precessing solve, in the root finder's function form;

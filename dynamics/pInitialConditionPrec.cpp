@@ -12,6 +12,11 @@
 // The first evaluation of the equations of motion leaves the record's
 // tortoise flag at 1, so from then on every Hamiltonian value and derivative
 // of the solve reads the momenta as tortoise momenta.
+//
+// The conservative start of an eccentric orbit runs the same solve at a
+// frequency lowered by (1 + e0^2)^(3/2) from the guess (1 + e0)/v^2, gives
+// the orbit no radial momentum, and moves the solved point outward to
+// x / (1 - e0) with py (1 - e0), which keeps the angular momentum x py.
 #include "pInitialConditionInternal.h"
 
 #include "../hamiltonian/pHamiltonian.h"
@@ -231,12 +236,18 @@ EOB_EXPORT REAL8 VekCalculateSphHamiltonianDeriv2Prec(int idx1, int idx2, const 
     return result;
 }
 
-int EOBInitialConditionsPrec(REAL8Vector *IC, double m1, double m2, double fMin, double e0, double inc,
-                             const double spin1[3], const double spin2[3], SpinEOBParams *params)
+namespace {
+
+// The two starts that share the precessing solve.
+enum class Start { Inspiral, Conservative };
+
+int solvePrecessing(Start kind, REAL8Vector *IC, double m1, double m2, double fMin, double e0, double inc,
+                    const double spin1[3], const double spin2[3], SpinEOBParams *params)
 {
     using namespace eob_ic;
     if (!IC)
         return -1;
+    const bool conservative = kind == Start::Conservative;
 
     // 1. Masses, spin copies, ordinary momenta to begin with.
     const double mTotal = m1 + m2;
@@ -266,8 +277,10 @@ int EOBInitialConditionsPrec(REAL8Vector *IC, double m1, double m2, double fMin,
     if (!solver.s || !solver.x)
         return -1;
 
-    // 4. Target frequency and residual parameters.
-    const double omega = M_PI * mTotal * kSolarMassSeconds * fMin;
+    // 4. Target frequency and residual parameters; the conservative start
+    // solves at the frequency lowered by the eccentricity.
+    const double omega = conservative ? M_PI * mTotal * kSolarMassSeconds * fMin / std::pow(1.0 + e0 * e0, 1.5)
+                                      : M_PI * mTotal * kSolarMassSeconds * fMin;
     const double v = std::cbrt(omega);
     SphericalOrbitParams rp{};
     auto setSpins = [&rp, &sv]() {
@@ -282,9 +295,11 @@ int EOBInitialConditionsPrec(REAL8Vector *IC, double m1, double m2, double fMin,
     rp.e0Term = e0;
     gsl_multiroot_function F{VekFindSphericalOrbitPrec, 3, &rp};
 
-    // 5. First guess: the Newtonian orbit, taken at 6 M when it lies inside.
-    const double X0 = scaledRadius((1.0 - e0) * (1.0 - e0), v);
-    const double X1 = kScale2 * std::sqrt(1.0 - e0) * v;
+    // 5. First guess: the Newtonian orbit, taken at 6 M when it lies inside
+    // (1 - e0 for the inspiral, 1 + e0 for the conservative start).
+    const double eFactor = conservative ? 1.0 + e0 : 1.0 - e0;
+    const double X0 = scaledRadius(eFactor * eFactor, v);
+    const double X1 = kScale2 * std::sqrt(eFactor) * v;
     const double X2 = 0.001 * kScale3;
     if (!std::isfinite(X0) || !std::isfinite(X1)) {
         LOG_CRIT("No spherical orbit to start from at f = %.16e Hz with e0 = %.16e.", fMin, e0);
@@ -372,7 +387,8 @@ int EOBInitialConditionsPrec(REAL8Vector *IC, double m1, double m2, double fMin,
     const double d2Hdr2 = VekCalculateSphHamiltonianDeriv2Prec(0, 0, sphValues, params);
     const double d2HdrdL = VekCalculateSphHamiltonianDeriv2Prec(0, 5, sphValues, params);
     double rates[14];
-    if (fluxFreeRates(cartValues, params, rates) != 0) {
+    const int ratesStatus = fluxFreeRates(cartValues, params, rates);
+    if (ratesStatus != 0 && !conservative) {
         LOG_CRIT("Initial conditions: the equations of motion failed at the orbit.");
         return -1;
     }
@@ -386,17 +402,11 @@ int EOBInitialConditionsPrec(REAL8Vector *IC, double m1, double m2, double fMin,
     EOBCalculateSigmaKerr(&sKerrV, &S1nV, &S2nV);
     EOBCalculateSigmaStar(&sStarV, m1, m2, &S1nV, &S2nV);
     const double a = std::sqrt(CalculateDotProduct(sKerr, sKerr));
-    double pr = 0.0;
-    if (d2Hdr2 != 0.0 && e0 == 0.0) {
-        if (std::isnan(d2Hdr2) || std::isnan(d2HdrdL) || std::isnan(dHdL)) {
-            LOG_CRIT("Initial conditions: the derivatives of H at the orbit failed (d2H/dr2 = %e, d2H/drdL = %e, "
-                     "dH/dL = %e).",
-                     d2Hdr2, d2HdrdL, dHdL);
-            return -1;
-        }
+    // The Hamiltonian and the energy flux of the circular orbit (logged).
+    auto circularFlux = [&](double *H) {
         REAL8Vector qV{3, sv.qCart}, pV{3, sv.pCart};
-        const double H = VekSimIMRSpinPrecEOBHamiltonian(eta, &qV, &pV, &S1nV, &S2nV, &sKerrV, &sStarV,
-                                                         params->tortoise, params->hamCoeffs, params->hyperParams);
+        *H = VekSimIMRSpinPrecEOBHamiltonian(eta, &qV, &pV, &S1nV, &S2nV, &sKerrV, &sStarV, params->tortoise,
+                                             params->hamCoeffs, params->hyperParams);
         double polData[4] = {r, 0.0, 0.0, pSph[2]};
         double cartData[12];
         for (int i = 0; i < 3; ++i) {
@@ -406,9 +416,39 @@ int EOBInitialConditionsPrec(REAL8Vector *IC, double m1, double m2, double fMin,
             cartData[9 + i] = sv.S2n[i];
         }
         REAL8Vector polV{4, polData}, cartV{12, cartData};
-        double flux = VekInspiralPrecSpinFactorizedFlux(&polV, &cartV, nqc, omega, 0.0, r * omega, params, H,
-                                                        kFluxLMax, 4);
+        const double flux =
+            VekInspiralPrecSpinFactorizedFlux(&polV, &cartV, nqc, omega, 0.0, r * omega, params, *H, kFluxLMax, 4);
         LOG_DBG("Initial Conditions: Kelm flux = %.16e", flux);
+        return flux;
+    };
+    // The rates at the probe momentum, evaluated with freshly fitted
+    // Hamiltonian coefficients.
+    auto probe = [&]() {
+        cartValues[3] = kProbeMomentum;
+        params->hamCoeffs->updateCoeffs = 1;
+        return fluxFreeRates(cartValues, params, rates);
+    };
+
+    double pr = 0.0;
+    if (conservative) {
+        // No radial momentum: the flux of a circular orbit is only reported,
+        // and the probe still runs for the state it leaves in the record
+        // (the coefficients of the probe state, updateCoeffs set). Neither
+        // value reaches the result.
+        if (d2Hdr2 != 0.0 && e0 == 0.0) {
+            double H;
+            circularFlux(&H);
+            probe();
+        }
+    } else if (d2Hdr2 != 0.0 && e0 == 0.0) {
+        if (std::isnan(d2Hdr2) || std::isnan(d2HdrdL) || std::isnan(dHdL)) {
+            LOG_CRIT("Initial conditions: the derivatives of H at the orbit failed (d2H/dr2 = %e, d2H/drdL = %e, "
+                     "dH/dL = %e).",
+                     d2Hdr2, d2HdrdL, dHdL);
+            return -1;
+        }
+        double H;
+        double flux = circularFlux(&H);
         if (std::isnan(H) || std::isnan(flux)) {
             LOG_CRIT("Initial conditions: the energy flux at the orbit failed (H = %e, F = %e).", H, flux);
             return -1;
@@ -417,9 +457,7 @@ int EOBInitialConditionsPrec(REAL8Vector *IC, double m1, double m2, double fMin,
         const double rDot = -flux / dEdr;
 
         // Radial velocity at the probe momentum.
-        cartValues[3] = kProbeMomentum;
-        params->hamCoeffs->updateCoeffs = 1;
-        if (fluxFreeRates(cartValues, params, rates) != 0) {
+        if (probe() != 0) {
             LOG_CRIT("Initial conditions: the equations of motion failed at the probe momentum.");
             return -1;
         }
@@ -448,6 +486,14 @@ int EOBInitialConditionsPrec(REAL8Vector *IC, double m1, double m2, double fMin,
     tortoiseStep(params, savedTortoise, eta, a, VekSimIMRSpinPrecEOBHamiltonianDeltaT,
                  VekSimIMRSpinPrecEOBHamiltonianDeltaR, sv.qCart, sv.pCart);
 
+    // The conservative start moves outward along x keeping x py. (For an
+    // inclined orbital plane this rescaling would not keep the angular
+    // momentum; the front ends solve at inclination 0.)
+    if (conservative) {
+        sv.qCart[0] /= 1.0 - e0;
+        sv.pCart[1] *= 1.0 - e0;
+    }
+
     // 16. The state, without round-off dust.
     for (int i = 0; i < 3; ++i) {
         IC->data[i] = sv.qCart[i];
@@ -459,4 +505,24 @@ int EOBInitialConditionsPrec(REAL8Vector *IC, double m1, double m2, double fMin,
         if (std::fabs(IC->data[i]) <= kZeroThreshold)
             IC->data[i] = 0.0;
     return 0;
+}
+
+} // namespace
+
+int EOBInitialConditionsPrec(REAL8Vector *IC, double m1, double m2, double fMin, double e0, double inc,
+                             const double spin1[3], const double spin2[3], SpinEOBParams *params)
+{
+    return solvePrecessing(Start::Inspiral, IC, m1, m2, fMin, e0, inc, spin1, spin2, params);
+}
+
+int EOBInitialConditionsPrec_Conserve(REAL8Vector *IC, double m1, double m2, double fMin, double e0, double inc,
+                                      const double spin1[3], const double spin2[3], SpinEOBParams *params)
+{
+    // At e0 = 1 the start would move to infinity, beyond it to the other
+    // side of the origin; below 0 the first guess has no square root.
+    if (!(e0 >= 0.0 && e0 < 1.0)) {
+        LOG_CRIT("The conservative initial conditions need an eccentricity in [0, 1), not e0 = %.16e.", e0);
+        return -1;
+    }
+    return solvePrecessing(Start::Conservative, IC, m1, m2, fMin, e0, inc, spin1, spin2, params);
 }

@@ -38,14 +38,18 @@ static inline void eobLogFormat_(char *buf, const char *file, int line, const ch
         snprintf(buf + n, (size_t)(limit - n), "  [%s] [line:%d] [%s]\n", file, line, func);
 }
 
-#define EOB_LOG(level, ...)                                                                        \
+/* EOB_LOG_FROM names the function `func` in the suffix: for a helper that
+ * reports on behalf of the exported function that called it. */
+#define EOB_LOG_FROM(level, func, ...)                                                             \
     do {                                                                                           \
         if (g_ulPrintDebugLogFlag > (uint64_t)((level) - 1)) {                                     \
             char eobLogBuf_[1024] = {0};                                                           \
-            eobLogFormat_(eobLogBuf_, EOB_LOG_FILE_, __LINE__, __func__, __VA_ARGS__);             \
+            eobLogFormat_(eobLogBuf_, EOB_LOG_FILE_, __LINE__, (func), __VA_ARGS__);               \
             LOG_PrintLog((uint8_t)(level), eobLogBuf_);                                            \
         }                                                                                          \
     } while (0)
+
+#define EOB_LOG(level, ...) EOB_LOG_FROM(level, __func__, __VA_ARGS__)
 
 #define LOG_CRIT(...) EOB_LOG(LOG_CRITICAL, __VA_ARGS__)
 #define LOG_ERR(...) EOB_LOG(LOG_ERROR, __VA_ARGS__)

@@ -48,6 +48,23 @@ int main(void)
         DestroySpinEOBParams(p);
     }
 
+    /* Complex QNM frequencies written through a vector, and complex values
+     * passed by value. */
+    COMPLEX16 sigma = 0;
+    COMPLEX16Vector qnm = {1, &sigma};
+    ok &= check(VekSimIMREOBGenerateQNMFreqV2FromFinalPrec(&qnm, 50.0, 50.0, 1.0, 0.0, 2, 2, 1) == 0 &&
+                    fabs(creal(sigma) - 758.6492469) < 1e-6 && fabs(cimag(sigma) - 180.6161069) < 1e-6,
+                "QNM frequency");
+    {
+        double a[3] = {0.1, 0.1, 0.0}, b[3] = {0.2, 0.2, 0.0}, g[3] = {0.3, 0.3, 0.0}, t[3] = {0.0, 1.0, 2.0};
+        REAL8Vector av = {3, a}, bv = {3, b}, gv = {3, g}, tv = {3, t};
+        SpinEOBParams rec = {0};
+        ok &= check(SEOBEulerJ2PPostMergerExtension(&av, &bv, &gv, 0.55 + 0.08 * I, 0.5 + 0.07 * I, &tv, 3, 2, &rec,
+                                                    1) == 0 &&
+                        fabs(a[2] - 0.15) < 1e-15 && b[2] == 0.2,
+                    "complex arguments by value");
+    }
+
     CheckMemoryLeak();
     printf("c host: %s\n", ok ? "ok" : "FAILED");
     return ok ? 0 : 1;

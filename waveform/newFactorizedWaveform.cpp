@@ -8,6 +8,10 @@
 // of rho_lm^l is added back with the factor (vPhi/u)^(l+p), p the parity of
 // l + m. The other ("plain") modes keep rho_lm^l and gain an eccentric
 // additive term only.
+//
+// Two generations share this code: V2, on the road of a run, and V3, which
+// the V3 modes use and which leaves out the terms whose coefficients only
+// the eccentric-precessing filler with orbital-frame spins writes.
 #include "newFactorizedWaveformEcc.h"
 
 #include "logMacros.h"
@@ -29,6 +33,19 @@ struct EccVariables {
     double vPhi, vh3;
 };
 
+// The slots that only the eccentric-precessing filler with orbital-frame
+// spins writes. The V2 residual reads them; the V3 residual takes them as 0,
+// so that it evaluates the same expressions without their terms.
+struct OrbitalFrameSlots {
+    double ecc21_4 = 0.0;
+    double ecc33_24 = 0.0, ecc33_25 = 0.0, ecc33_26 = 0.0, ecc33_27 = 0.0;
+};
+
+OrbitalFrameSlots orbitalFrameSlots(const FacWaveformCoefficients *c)
+{
+    return {c->ecc21_4, c->ecc33_24, c->ecc33_25, c->ecc33_26, c->ecc33_27};
+}
+
 // What a mode contributes before the combination.
 struct ModeSeries {
     double rhoLow = 1.0;
@@ -44,7 +61,8 @@ double wFactor(const EccVariables &q)
     return std::pow(q.y, -4.0 / 3.0);
 }
 
-void mode21(const FacWaveformCoefficients *c, const EccVariables &q, double w, double pw, ModeSeries &s)
+void mode21(const FacWaveformCoefficients *c, const OrbitalFrameSlots &o, const EccVariables &q, double w, double pw,
+            ModeSeries &s)
 {
     const double v = q.v, eL = q.eL;
     s.rhoLow = 1.0 + c->rho21v1 * v + c->rho21v2 * q.v2 + c->rho21v3 * q.v3;
@@ -53,7 +71,7 @@ void mode21(const FacWaveformCoefficients *c, const EccVariables &q, double w, d
                         (c->rho21v10 + c->rho21v10l * eL) * q.v6);
     s.N[0] = cplx(c->ecc21_0 * q.y * w, 0.0);
     s.N[2] = w * cplx(c->ecc21_2 * q.x2 * q.y + c->ecc21_5 * q.y3 + c->ecc21_6 * q.y,
-                      c->ecc21_3 * q.x * q.y2 + c->ecc21_4 * q.x + c->ecc21_7 * q.y);
+                      c->ecc21_3 * q.x * q.y2 + o.ecc21_4 * q.x + c->ecc21_7 * q.y);
     s.F = c->ecc21_1 * w * q.u +
           w * q.u3 * cplx(c->ecc21_8 * q.x2 + c->ecc21_10 * q.y2 + c->ecc21_11, c->ecc21_9 * q.x * q.y + c->ecc21_12) +
           pw * q.v4 * (c->f21v4 + c->f21v5 * v + c->f21v6 * q.v2) + c->f21calE * std::pow(q.u, 12.0);
@@ -93,7 +111,8 @@ void mode32(const FacWaveformCoefficients *c, const EccVariables &q, double w, M
                       c->ecc32_4 * x3 * y + c->ecc32_6 * x * y3 + c->ecc32_7 * x * y);
 }
 
-void mode33(const FacWaveformCoefficients *c, const EccVariables &q, double pw, ModeSeries &s)
+void mode33(const FacWaveformCoefficients *c, const OrbitalFrameSlots &o, const EccVariables &q, double pw,
+            ModeSeries &s)
 {
     const double v = q.v, eL = q.eL;
     const double x = q.x, x2 = q.x2, x3 = q.x3, x4 = q.x4, x5 = q.x5;
@@ -109,8 +128,8 @@ void mode33(const FacWaveformCoefficients *c, const EccVariables &q, double pw, 
                   c->ecc33_6 * x5 + c->ecc33_8 * x3 * y2 + c->ecc33_9 * x3 + c->ecc33_12 * x * y4 +
                       c->ecc33_13 * x * y2 + c->ecc33_19 * y) +
              cplx(-c->ecc33_15 * x, c->ecc33_14 * x);
-    s.N[3] = cplx(c->ecc33_20 * x2 + c->ecc33_22 * y2 + c->ecc33_23 + c->ecc33_24 * x4 + c->ecc33_26 * x2 * y2,
-                  c->ecc33_21 * x * y + c->ecc33_25 * x3 * y + c->ecc33_27 * x * y3);
+    s.N[3] = cplx(c->ecc33_20 * x2 + c->ecc33_22 * y2 + c->ecc33_23 + o.ecc33_24 * x4 + o.ecc33_26 * x2 * y2,
+                  c->ecc33_21 * x * y + o.ecc33_25 * x3 * y + o.ecc33_27 * x * y3);
     s.F = pw * cplx(q.v4 * (c->f33v4 + c->f33v5 * v + c->f33v6 * q.v2), c->f33vh6 * q.vh3 * q.vh3);
 }
 
@@ -214,20 +233,27 @@ cplx resummedSeries(const ModeSeries &s, const EccVariables &q)
     return N0 / (1.0 + d1 * q.u + d2 * q.u2 + d3 * q.u3 + d4 * q.u4);
 }
 
-} // namespace
+// The two generations of the residual: V2 reads the orbital-frame slots,
+// V3 takes them as 0 and refuses a result that is not finite.
+enum class Generation { V2, V3 };
 
-EOB_EXPORT int CalculateFacWaveformAmpResV2(const FacWaveformCoefficients *hCoeffs, REAL8 eta, INT4 l, INT4 m,
-                                            REAL8 v, REAL8 vPhi, REAL8 vh3, REAL8 eulerlog, REAL8 u, REAL8 rdot,
-                                            REAL8 rOmega, COMPLEX16 *out)
+// The residual of both generations; messages name the exported function
+// `who` that was called.
+int amplitudeResidual(const FacWaveformCoefficients *hCoeffs, double eta, int l, int m, double v, double vPhi,
+                      double vh3, double eulerlog, double u, double rdot, double rOmega, COMPLEX16 *out,
+                      Generation generation, const char *who)
 {
     if (!hCoeffs || !out) {
-        LOG_CRIT("Null coefficient record or output passed to the eccentric amplitude residual.");
+        EOB_LOG_FROM(LOG_CRITICAL, who,
+                     "Null coefficient record or output passed to the eccentric amplitude residual.");
         return -1;
     }
     if (l < 2 || l > 8 || m == 0 || m > l || m < -l) {
-        LOG_CRIT("Currently mode (%d, %d) is unsupported in new factorized waveform.", l, m);
+        EOB_LOG_FROM(LOG_CRITICAL, who, "Currently mode (%d, %d) is unsupported in new factorized waveform.", l, m);
         return -1;
     }
+    const OrbitalFrameSlots frameSlots =
+        generation == Generation::V2 ? orbitalFrameSlots(hCoeffs) : OrbitalFrameSlots{};
     const int absM = m < 0 ? -m : m;
 
     EccVariables q;
@@ -266,7 +292,7 @@ EOB_EXPORT int CalculateFacWaveformAmpResV2(const FacWaveformCoefficients *hCoef
     // The modes whose terms carry w = y^(-4/3) need a positive y.
     const bool needsW = key == 21 || key == 32 || key == 43 || key == 41;
     if (needsW && q.y <= 0.0) {
-        LOG_CRIT("Mode (%d, %d) needs r^(3/2) omega > 0, got %.16e.", l, m, q.y);
+        EOB_LOG_FROM(LOG_CRITICAL, who, "Mode (%d, %d) needs r^(3/2) omega > 0, got %.16e.", l, m, q.y);
         return -1;
     }
     const double w = needsW ? wFactor(q) : 0.0;
@@ -278,10 +304,10 @@ EOB_EXPORT int CalculateFacWaveformAmpResV2(const FacWaveformCoefficients *hCoef
         const double pw = std::pow(vPhi / u, (double)(l + p));
         ModeSeries s;
         switch (key) {
-        case 21: mode21(hCoeffs, q, w, pw, s); break;
+        case 21: mode21(hCoeffs, frameSlots, q, w, pw, s); break;
         case 22: mode22(hCoeffs, q, s); break;
         case 32: mode32(hCoeffs, q, w, s); break;
-        case 33: mode33(hCoeffs, q, pw, s); break;
+        case 33: mode33(hCoeffs, frameSlots, q, pw, s); break;
         case 43: mode43(hCoeffs, q, w, s); break;
         default: mode44(hCoeffs, q, s); break;
         }
@@ -295,9 +321,10 @@ EOB_EXPORT int CalculateFacWaveformAmpResV2(const FacWaveformCoefficients *hCoef
             result = s.F;
         } else {
             if (s.N[0] == cplx(0.0, 0.0)) {
-                LOG_CRIT("The leading eccentric series of mode (%d, %d) vanishes: the resummed amplitude is "
-                         "undefined.",
-                         l, m);
+                EOB_LOG_FROM(LOG_CRITICAL, who,
+                             "The leading eccentric series of mode (%d, %d) vanishes: the resummed amplitude is "
+                             "undefined.",
+                             l, m);
                 return -1;
             }
             const double rho = s.rhoLow + s.rhoHigh;
@@ -318,6 +345,28 @@ EOB_EXPORT int CalculateFacWaveformAmpResV2(const FacWaveformCoefficients *hCoef
         result = onlyAdditive ? F : powerByProducts(rho, l) + F;
     }
 
+    if (generation == Generation::V3 && !(std::isfinite(result.real()) && std::isfinite(result.imag()))) {
+        EOB_LOG_FROM(LOG_CRITICAL, who, "The eccentric amplitude residual of mode (%d, %d) is not finite.", l, m);
+        return -1;
+    }
     *out = COMPLEX16(result.real(), result.imag());
     return 0;
+}
+
+} // namespace
+
+EOB_EXPORT int CalculateFacWaveformAmpResV2(const FacWaveformCoefficients *hCoeffs, REAL8 eta, INT4 l, INT4 m,
+                                            REAL8 v, REAL8 vPhi, REAL8 vh3, REAL8 eulerlog, REAL8 u, REAL8 rdot,
+                                            REAL8 rOmega, COMPLEX16 *out)
+{
+    return amplitudeResidual(hCoeffs, eta, l, m, v, vPhi, vh3, eulerlog, u, rdot, rOmega, out, Generation::V2,
+                             __func__);
+}
+
+EOB_EXPORT int CalculateFacWaveformAmpResV3(const FacWaveformCoefficients *hCoeffs, REAL8 eta, INT4 l, INT4 m,
+                                            REAL8 v, REAL8 vPhi, REAL8 vh3, REAL8 eulerlog, REAL8 u, REAL8 rdot,
+                                            REAL8 rOmega, COMPLEX16 *out)
+{
+    return amplitudeResidual(hCoeffs, eta, l, m, v, vPhi, vh3, eulerlog, u, rdot, rOmega, out, Generation::V3,
+                             __func__);
 }

@@ -36,6 +36,17 @@ EOB_EXPORT int CalculateFacWaveformAmpResV2(const FacWaveformCoefficients *hCoef
                                             REAL8 v, REAL8 vPhi, REAL8 vh3, REAL8 eulerlog, REAL8 u, REAL8 rdot,
                                             REAL8 rOmega, COMPLEX16 *out);
 
+/* The residual of the V3 modes: the V2 residual without the terms whose
+ * coefficients only the orbital-frame filler writes, i ecc21_4 x w in N2 of
+ * (2,1) and ecc33_24 x^4 + ecc33_26 x^2 y^2 + i (ecc33_25 x^3 y +
+ * ecc33_27 x y^3) in N3 of (3,3) (x = rdot sqrt(r), y = r^(3/2) omega,
+ * w = y^(-4/3)); those slots are not read, so it equals the V2 residual bit
+ * for bit when they are 0. Besides the refusals of V2 it returns -1 (out
+ * untouched) when the result is not finite. */
+EOB_EXPORT int CalculateFacWaveformAmpResV3(const FacWaveformCoefficients *hCoeffs, REAL8 eta, INT4 l, INT4 m,
+                                            REAL8 v, REAL8 vPhi, REAL8 vh3, REAL8 eulerlog, REAL8 u, REAL8 rdot,
+                                            REAL8 rOmega, COMPLEX16 *out);
+
 /* Circular amplitude residual rho_lm^l + f_lm alone, without the calibration
  * terms and with shorter (3,3) and (4,4) series; real for every mode. Hreal is
  * not read. eta in (0.25, 0.2501) is taken as 0.25. Reads eta and hCoeffs. */
@@ -86,6 +97,60 @@ EOB_EXPORT int VekSimIMRSpinEOBFluxGetPrecSpinFactorizedWaveformV2(COMPLEX16 *hl
                                                                    REAL8 rOmega, REAL8 Hreal, INT4 lMax,
                                                                    SpinEOBParams *params);
 
+/* The V3 modes: the V2 evaluators above with the V3 residual, which nothing
+ * in the library calls. They refuse a mode outside 2 <= l <= 8, 1 <= m <= l
+ * and a highest l outside 2..8 before any evaluation, and report a failing
+ * residual with "Failure in CalculateFacWaveformAmpResV3".
+ *
+ * Spin-aligned single mode, flag <= 0 complex, 1 flux form, >= 2 the
+ * residual alone. Its complex form has the single-mode phases with (3,3)
+ * lacking delta33v7 and, when params->hmTerms is set, the full (4,4) and
+ * (5,5) phases. */
+EOB_EXPORT int VekSimIMRSpinEOBGetSpinFactorizedWaveformV3(COMPLEX16 *hlm, const REAL8Vector *values, REAL8 v,
+                                                           REAL8 rdot, REAL8 rOmega, REAL8 Hreal, INT4 l, INT4 m,
+                                                           SpinEOBParams *params, INT4 flag);
+
+/* Precessing complex mode from the polar state polValues and the 14-entry
+ * Cartesian state values; the coefficient record is saved before and
+ * restored after the non-Keplerian coefficient on every path. */
+EOB_EXPORT int VekSimIMRSpinEOBGetPrecSpinFactorizedWaveformV3(COMPLEX16 *hlm, const REAL8Vector *polValues,
+                                                               const REAL8Vector *values, REAL8 v, REAL8 rdot,
+                                                               REAL8 rOmega, REAL8 Hreal, INT4 l, INT4 m,
+                                                               SpinEOBParams *params);
+
+/* All precessing modes in flux form with |E_lm|, at hlmTable[(lMax + 1) l + m]
+ * (the record is left as the precessing non-Keplerian coefficient refilled
+ * it). */
+EOB_EXPORT int VekSimIMRSpinEOBFluxGetPrecSpinFactorizedWaveformV3(COMPLEX16 *hlmTable, const REAL8Vector *polValues,
+                                                                   const REAL8Vector *values, REAL8 v, REAL8 rdot,
+                                                                   REAL8 rOmega, REAL8 Hreal, INT4 lMax,
+                                                                   SpinEOBParams *params);
+
+/* The V3 residual alone for the precessing state (eta in (0.25, 0.2501)
+ * taken as 0.25; the record is left as the precessing coefficient refilled
+ * it). */
+EOB_EXPORT int VekSimIMRSpinEOBGetAmplitudeResidualPrecV3(COMPLEX16 *out, const REAL8Vector *polValues,
+                                                          const REAL8Vector *values, REAL8 v, REAL8 rdot,
+                                                          REAL8 rOmega, REAL8 Hreal, INT4 l, INT4 m,
+                                                          SpinEOBParams *params);
+
 EOB_END_DECLS
+
+#if defined(__cplusplus) && defined(EOBWAVE_INTERNAL)
+/* Library-internal: the eccentric single-mode evaluator of both generations,
+ * for the flux sums over it. */
+namespace facmodes {
+
+enum class EccentricResidual { V2, V3 };
+
+/* The single-mode evaluator of the generation; knownK, when given, is the
+ * aligned non-Keplerian coefficient of this state (the same value and result
+ * as without it). */
+int eccentricSpinMode(COMPLEX16 *hlm, const REAL8Vector *values, double v, double rdot, double rOmega, double Hreal,
+                      int l, int m, SpinEOBParams *params, int modeForm, const double *knownK,
+                      EccentricResidual generation);
+
+} // namespace facmodes
+#endif
 
 #endif

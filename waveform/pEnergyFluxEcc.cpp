@@ -23,7 +23,7 @@ namespace {
 constexpr double pi = std::numbers::pi;
 
 // The factor of N that a monomial carries (N = sqrt(1 + x2), floored).
-enum NFactor : unsigned char { kOne, kN, kN4, kN5, kN6, kInvN4, kInvOnePlusX2, kNFactorCount };
+enum NFactor : unsigned char { kOne, kN, kN2, kN3, kN4, kN5, kN6, kInvN2, kInvN4, kInvOnePlusX2, kNFactorCount };
 
 // x1^i x2^j times the factor f.
 struct Monomial {
@@ -87,7 +87,8 @@ void fillPowers(Powers &p, double x1, double x2)
     // The variant fills the factors it uses; the others stay NaN.
     const double unused = std::numeric_limits<double>::quiet_NaN();
     p.f[kOne] = 1.0;
-    p.f[kN] = p.f[kN4] = p.f[kN5] = p.f[kN6] = p.f[kInvN4] = p.f[kInvOnePlusX2] = unused;
+    for (int f = kN; f < kNFactorCount; ++f)
+        p.f[f] = unused;
 }
 
 template <std::size_t K>
@@ -184,6 +185,8 @@ constexpr bool usesOnly(const Row (&rows)[K], unsigned factorMask)
 constexpr unsigned bit(NFactor f) { return 1u << f; }
 constexpr unsigned kV3Factors = bit(kOne) | bit(kN4) | bit(kN6) | bit(kInvN4) | bit(kInvOnePlusX2);
 constexpr unsigned kGen1Factors = bit(kOne) | bit(kN) | bit(kN4) | bit(kN5);
+constexpr unsigned kV2Factors = bit(kOne) | bit(kN) | bit(kN2) | bit(kN3) | bit(kN4) | bit(kN5);
+constexpr unsigned kV4Factors = bit(kOne) | bit(kInvN2) | bit(kInvN4);
 
 // ---- Direct form used by the spin-aligned equations of motion ---------------
 
@@ -426,6 +429,257 @@ static_assert(usesOnly(kGen1C1r, kGen1Factors) && usesOnly(kGen1C15r, kGen1Facto
               usesOnly(kGen1C2r, kGen1Factors) && usesOnly(kGen1C1phi, kGen1Factors) &&
               usesOnly(kGen1C15phi, kGen1Factors) && usesOnly(kGen1C2phi, kGen1Factors));
 
+
+// ---- Variants V2 and V4 ----------------------------------------------------
+
+// c1r: S / (168 Dr)
+constexpr EvenRow kV2C1r[] = {
+    {{0, 1, kOne}, {-62, -1260}}, // x2
+    {{1, 0, kOne}, {-11537, -12}}, // x1
+    {{0, 2, kOne}, {2203, 204}}, // x2^2
+    {{1, 1, kOne}, {-16412, 1170}}, // x1 x2
+    {{2, 0, kOne}, {-2262, -660}}, // x1^2
+    {{0, 3, kOne}, {417, -384}}, // x2^3
+    {{1, 2, kOne}, {-927, 1434}}, // x1 x2^2
+    {{2, 1, kOne}, {-4026, -72}}, // x1^2 x2
+};
+
+// c15r: S / (96 Dr)
+constexpr OddRow kV2C15r[] = {
+    {{0, 0, kOne}, {3212, -2464, 3212}, {3212, -2464, -3212}, -4224}, // 1
+    {{0, 0, kN}, {-1860, 1608, -1860}, {-1860, 1608, 1860}, 0}, // N
+    {{0, 0, kN3}, {}, {}, 4308}, // N^3
+    {{0, 0, kN4}, {-1460, 1120, -1460}, {-1460, 1120, 1460}, 1920}, // N^4
+    {{0, 0, kN5}, {108, -264, 108}, {108, -264, -108}, -2004}, // N^5
+    {{0, 1, kOne}, {3212, -2464, 3212}, {3212, -2464, -3212}, -4224}, // x2
+    {{0, 1, kN}, {252, 552, 252}, {252, 552, -252}, 0}, // x2 N
+    {{1, 0, kOne}, {2044, -1568, 2044}, {2044, -1568, -2044}, -2688}, // x1
+    {{1, 0, kN}, {-1056, 1368, -1056}, {-1056, 1368, 1056}, 0}, // x1 N
+    {{1, 0, kN3}, {}, {}, 12064}, // x1 N^3
+    {{1, 1, kOne}, {2044, -1568, 2044}, {2044, -1568, -2044}, -2688}, // x1 x2
+    {{1, 1, kN}, {288, 696, 288}, {288, 696, -288}, 0}, // x1 x2 N
+    {{2, 0, kN3}, {}, {}, 5}, // x1^2 N^3
+};
+
+// c2r: S / (508032 Dr)
+constexpr EvenRow kV2C2r[] = {
+    {{0, 0, kOne}, {}, // 1
+     {}, // chi1^2
+     {-22353408, 22353408}, // chi1 chi2
+     {}}, // chi2^2
+    {{0, 1, kOne}, {-4371470, -10343088, -1206576}, // x2
+     {-730296, 698544, 762048, -730296, -762048}, // chi1^2
+     {-28576800, 23877504}, // chi1 chi2
+     {-730296, 698544, 762048, 730296, 762048}}, // chi2^2
+    {{1, 0, kOne}, {-306090563, 1047407148, 18513936}, // x1
+     {5540724, -18955944, 7874496, 5540724, -7874496}, // chi1^2
+     {11875248, 15748992}, // chi1 chi2
+     {5540724, -18955944, 7874496, -5540724, 7874496}}, // chi2^2
+    {{0, 2, kOne}, {41899357, -200612088, -7768656}, // x2^2
+     {-730296, 9081072, -7620480, -730296, 7620480}, // chi1^2
+     {10541664, -15240960}, // chi1 chi2
+     {-730296, 9081072, -7620480, 730296, -7620480}}, // chi2^2
+    {{1, 1, kOne}, {-382087616, 2027645874, 66274992}, // x1 x2
+     {7064820, -30386664, 16257024, 7064820, -16257024}, // chi1^2
+     {1206576, 32514048}, // chi1 chi2
+     {7064820, -30386664, 16257024, -7064820, 16257024}}, // chi2^2
+    {{2, 0, kOne}, {-194889942, 989550432, 61033392}}, // x1^2
+    {{0, 3, kOne}, {59167935, -250840476, -17143056}}, // x2^3
+    {{1, 2, kOne}, {-101841669, 911129742, 42815304}, // x1 x2^2
+     {-1270080, 5080320, -2540160, -1270080, 2540160}, // chi1^2
+     {0, -5080320}, // chi1 chi2
+     {-1270080, 5080320, -2540160, 1270080, -2540160}}, // chi2^2
+    {{2, 1, kOne}, {-160748226, 1253602332, 78897672}, // x1^2 x2
+     {1778112, -7112448, 3556224, 1778112, -3556224}, // chi1^2
+     {0, 7112448}, // chi1 chi2
+     {1778112, -7112448, 3556224, -1778112, 3556224}}, // chi2^2
+    {{3, 0, kOne}, {-19256328, 169702344, 17397072}}, // x1^3
+    {{0, 4, kOne}, {10598868, -78636852, -8185968}}, // x2^4
+    {{1, 3, kOne}, {-3108672, 16743888, 1513512}}, // x1 x2^3
+    {{2, 2, kOne}, {-25842348, 239106924, 17610264}}, // x1^2 x2^2
+    {{3, 1, kOne}, {1228248, 166164264, 15954624}}, // x1^3 x2
+};
+
+// c1phi: S / (336 Dphi)
+constexpr EvenRow kV2C1phi[] = {
+    {{0, 1, kOne}, {-248, -5040}}, // x2
+    {{1, 0, kOne}, {-14519, -40884}}, // x1
+    {{0, 2, kOne}, {8812, 816}}, // x2^2
+    {{1, 1, kOne}, {-33659, -48756}}, // x1 x2
+    {{2, 0, kOne}, {-6168, -12720}}, // x1^2
+    {{0, 3, kOne}, {1668, -1536}}, // x2^3
+    {{1, 2, kOne}, {1692, -1824}}, // x1 x2^2
+    {{2, 1, kOne}, {-20784, -7848}}, // x1^2 x2
+};
+
+// c15phi: S / (120 Dphi)
+constexpr OddRow kV2C15phi[] = {
+    {{0, 0, kN}, {-4650, 4020, -4650}, {-4650, 4020, 4650}, 0}, // N
+    {{0, 0, kN2}, {8030, -6160, 8030}, {8030, -6160, -8030}, -10560}, // N^2
+    {{0, 0, kN3}, {}, {}, 10770}, // N^3
+    {{0, 0, kN4}, {-3650, 2800, -3650}, {-3650, 2800, 3650}, 4800}, // N^4
+    {{0, 0, kN5}, {270, -660, 270}, {270, -660, -270}, -5010}, // N^5
+    {{0, 1, kN}, {630, 1380, 630}, {630, 1380, -630}, 0}, // x2 N
+    {{1, 0, kN}, {-12720, 8520, -12720}, {-12720, 8520, 12720}, 20400}, // x1 N
+    {{1, 0, kN2}, {10585, -8120, 10585}, {10585, -8120, -10585}, -13920}, // x1 N^2
+    {{1, 1, kN}, {-1080, 2640, -1080}, {-1080, 2640, 1080}, 5010}, // x1 x2 N
+    {{2, 0, kN}, {-1800, 900, -1800}, {-1800, 900, 1800}, 10020}, // x1^2 N
+    {{3, 0, kN}, {}, {}, -49}, // x1^3 N
+};
+
+// c2phi: S / (1016064 Dphi)
+constexpr EvenRow kV2C2phi[] = {
+    {{0, 1, kOne}, {-17485880, -41372352, -4826304}, // x2
+     {-2921184, 2794176, 3048192, -2921184, -3048192}, // chi1^2
+     {-24893568, 6096384}, // chi1 chi2
+     {-2921184, 2794176, 3048192, 2921184, 3048192}}, // chi2^2
+    {{1, 0, kOne}, {-810040625, 1107212616, 156821616}, // x1
+     {36927576, -128214576, 54359424, 36927576, -54359424}, // chi1^2
+     {64647072, 108718848}, // chi1 chi2
+     {36927576, -128214576, 54359424, -36927576, 54359424}}, // chi2^2
+    {{0, 2, kOne}, {167597428, -802448352, -31074624}, // x2^2
+     {-2921184, 36324288, -30481920, -2921184, 30481920}, // chi1^2
+     {42166656, -60963840}, // chi1 chi2
+     {-2921184, 36324288, -30481920, 2921184, -30481920}}, // chi2^2
+    {{1, 1, kOne}, {-1164799565, 3552514488, 669837168}, // x1 x2
+     {43023960, -196798896, 110750976, 43023960, -110750976}, // chi1^2
+     {-23750496, 221501952}, // chi1 chi2
+     {43023960, -196798896, 110750976, -43023960, 110750976}}, // chi2^2
+    {{2, 0, kOne}, {-786958776, 2617934688, 454785408}}, // x1^2
+    {{0, 3, kOne}, {236671740, -1003361904, -68572224}}, // x2^3
+    {{1, 2, kOne}, {-354901068, 2025295488, 394390080}, // x1 x2^2
+     {-5080320, 20321280, -10160640, -5080320, 10160640}, // chi1^2
+     {0, -20321280}, // chi1 chi2
+     {-5080320, 20321280, -10160640, 5080320, -10160640}}, // chi2^2
+    {{2, 1, kOne}, {-842184576, 3977596152, 545965056}, // x1^2 x2
+     {14732928, -58931712, 29465856, 14732928, -29465856}, // chi1^2
+     {0, 58931712}, // chi1 chi2
+     {14732928, -58931712, 29465856, -14732928, 29465856}}, // chi2^2
+    {{3, 0, kOne}, {-104362272, 687760416, 124504128}}, // x1^3
+    {{0, 4, kOne}, {42395472, -314547408, -32743872}}, // x2^4
+    {{1, 3, kOne}, {13390272, -11467008, 217728}}, // x1 x2^3
+    {{2, 2, kOne}, {-144616752, 933203376, 102374496}}, // x1^2 x2^2
+    {{3, 1, kOne}, {8330112, 710349696, 101588256}}, // x1^3 x2
+};
+
+static_assert(exchangeSymmetric(kV2C15r) && exchangeSymmetric(kV2C2r) && exchangeSymmetric(kV2C15phi) &&
+              exchangeSymmetric(kV2C2phi));
+static_assert(usesOnly(kV2C1r, kV2Factors) && usesOnly(kV2C15r, kV2Factors) && usesOnly(kV2C2r, kV2Factors) &&
+              usesOnly(kV2C1phi, kV2Factors) && usesOnly(kV2C15phi, kV2Factors) && usesOnly(kV2C2phi, kV2Factors));
+
+// V4 takes c15r and c15phi of V3 (kV3C15r, kV3C15phi).
+// c1r: S / (336 Dr N^2)
+constexpr EvenRow kV4C1r[] = {
+    {{0, 1, kOne}, {-1714, 3216}}, // x2
+    {{1, 0, kOne}, {-23074, -24}}, // x1
+    {{0, 2, kOne}, {2029, -268}}, // x2^2
+    {{1, 1, kOne}, {-31655, 8024}}, // x1 x2
+    {{2, 0, kOne}, {-4524, -1320}}, // x1^2
+    {{0, 3, kOne}, {3919, -4188}}, // x2^3
+    {{1, 2, kOne}, {-8693, 8496}}, // x1 x2^2
+    {{2, 1, kOne}, {-4524, -1320}}, // x1^2 x2
+};
+
+// c2r: S / (1016064 Dr)
+constexpr EvenRow kV4C2r[] = {
+    {{0, 0, kOne}, {}, // 1
+     {}, // chi1^2
+     {-44706816, 44706816}, // chi1 chi2
+     {}}, // chi2^2
+    {{0, 1, kOne}, {31547882, -33197760, -7023744}, // x2
+     {-1460592, 10541664, -7620480, -1460592, 7620480}, // chi1^2
+     {5842368, -15240960}, // chi1 chi2
+     {-1460592, 10541664, -7620480, 1460592, -7620480}}, // chi2^2
+    {{1, 0, kOne}, {-612181126, 2094814296, 37027872}, // x1
+     {11081448, -37911888, 15748992, 11081448, -15748992}, // chi1^2
+     {23750496, 31497984}, // chi1 chi2
+     {11081448, -37911888, 15748992, -11081448, 15748992}}, // chi2^2
+    {{0, 2, kOne}, {65766531, -366144264, -364368}}, // x2^2
+    {{1, 1, kOne}, {-44377377, 1708027596, 95561232}}, // x1 x2
+    {{2, 0, kOne}, {-389779884, 1979100864, 122066784}}, // x1^2
+    {{0, 3, kOne}, {6528201, -117544968, -32602128}}, // x2^3
+    {{1, 2, kOne}, {41279325, -76602276, 37818192}}, // x1 x2^2
+    {{2, 1, kOne}, {-36608436, 486495720, 31731696}}, // x1^2 x2
+    {{3, 0, kOne}, {-38512656, 339404688, 34794144}}, // x1^3
+    {{0, 4, kInvN2}, {2461296, -8687232, -4631808}}, // x2^4/N^2
+    {{1, 3, kInvN2}, {-7065168, 27837504, 1692672}}, // x1 x2^3/N^2
+    {{2, 2, kInvN2}, {2344896, -9528192, 594432}}, // x1^2 x2^2/N^2
+    {{0, 5, kInvN4}, {-557568, 1799424, 1723392}}, // x2^5/N^4
+    {{1, 4, kInvN4}, {1153152, -4604544, -32256}}, // x1 x2^4/N^4
+    {{2, 3, kInvN4}, {-508032, 2201472, -677376}}, // x1^2 x2^3/N^4
+};
+
+// c1phi: S / (336 Dphi N^2)
+constexpr EvenRow kV4C1phi[] = {
+    {{0, 1, kOne}, {-3428, 6432}}, // x2
+    {{1, 0, kOne}, {-14519, -40884}}, // x1
+    {{0, 2, kOne}, {4058, -536}}, // x2^2
+    {{1, 1, kOne}, {-35296, -23048}}, // x1 x2
+    {{2, 0, kOne}, {-6168, -12720}}, // x1^2
+    {{0, 3, kOne}, {7838, -8376}}, // x2^3
+    {{1, 2, kOne}, {-21241, 19692}}, // x1 x2^2
+    {{2, 1, kOne}, {-6168, -12720}}, // x1^2 x2
+};
+
+// c2phi: S / (1016064 Dphi)
+constexpr EvenRow kV4C2phi[] = {
+    {{0, 1, kOne}, {63095764, -66395520, -14047488}, // x2
+     {-2921184, 21083328, -15240960, -2921184, 15240960}, // chi1^2
+     {11684736, -30481920}, // chi1 chi2
+     {-2921184, 21083328, -15240960, 2921184, -15240960}}, // chi2^2
+    {{1, 0, kOne}, {-810040625, 1107212616, 156821616}, // x1
+     {36927576, -128214576, 54359424, 36927576, -54359424}, // chi1^2
+     {64647072, 108718848}, // chi1 chi2
+     {36927576, -128214576, 54359424, -36927576, 54359424}}, // chi2^2
+    {{0, 2, kOne}, {131533062, -732288528, -728736}}, // x2^2
+    {{1, 1, kOne}, {-114233592, 2278652976, 150214368}}, // x1 x2
+    {{2, 0, kOne}, {-786958776, 2617934688, 454785408}}, // x1^2
+    {{0, 3, kOne}, {13056402, -235089936, -65204256}}, // x2^3
+    {{1, 2, kOne}, {100997769, -214125624, 44849328}}, // x1 x2^2
+    {{2, 1, kOne}, {-114460992, 993756600, 72263232}}, // x1^2 x2
+    {{3, 0, kOne}, {-104362272, 687760416, 124504128}}, // x1^3
+    {{0, 4, kInvN2}, {4922592, -17374464, -9263616}}, // x2^4/N^2
+    {{1, 3, kInvN2}, {-13087200, 45504000, 27379200}}, // x1 x2^3/N^2
+    {{2, 2, kInvN2}, {7903872, -31186944, -1714176}}, // x1^2 x2^2/N^2
+    {{0, 5, kInvN4}, {-1115136, 3598848, 3446784}}, // x2^5/N^4
+    {{1, 4, kInvN4}, {3066624, -11662848, -2414592}}, // x1 x2^4/N^4
+    {{2, 3, kInvN4}, {-2104704, 9120384, -2806272}}, // x1^2 x2^3/N^4
+};
+static_assert(exchangeSymmetric(kV4C2r) && exchangeSymmetric(kV4C2phi));
+static_assert(usesOnly(kV4C1r, kV4Factors) && usesOnly(kV4C2r, kV4Factors) && usesOnly(kV4C1phi, kV4Factors) &&
+              usesOnly(kV4C2phi, kV4Factors));
+
+// The variables of one point of the orbit shared by V2 and V4, with N
+// floored at 0.01 (1 + x2 at 0.0001).
+struct OrbitPoint {
+    double u, u15, u2, x1, x2, N, Dr, Dphi, leadr, leadphi;
+};
+
+OrbitPoint orbitPoint(double r, double rdot, double rddot)
+{
+    OrbitPoint o;
+    o.u = 1.0 / r;
+    const double s = std::sqrt(o.u);
+    o.u15 = o.u * s;
+    o.u2 = o.u15 * s;
+    o.x1 = rdot * rdot / o.u;
+    o.x2 = r * rddot / o.u;
+    const double onePlusX2 = 1.0 + o.x2;
+    o.N = onePlusX2 > 0.0001 ? std::sqrt(onePlusX2) : 0.01;
+    o.Dr = 6.0 + 7.0 * o.x1 - 5.0 * o.x2;
+    o.Dphi = 12.0 + 29.0 * o.x1 - 10.0 * o.x2;
+    o.leadr = (6.0 + 7.0 * o.x1 - 5.0 * o.x2) / 6.0;
+    o.leadphi = 1.0 + 29.0 * o.x1 / 12.0 - 5.0 * o.x2 / 6.0;
+    return o;
+}
+
+// Status of the variants without a caller in the library: -1 when a factor
+// is not finite (eta above 1/4 makes delta NaN; r = 0, a vanishing Dr or
+// Dphi or a resummation denominator at 0 give inf or NaN).
+int finiteStatus(double radial, double azimuthal)
+{
+    return std::isfinite(radial) && std::isfinite(azimuthal) ? 0 : -1;
+}
 } // namespace
 
 EOB_EXPORT int CalculateEccCorrectionToFluxV3(REAL8 eta, REAL8 chi1, REAL8 chi2, REAL8 r, REAL8 rdot, REAL8 rddot,
@@ -666,4 +920,57 @@ EOB_EXPORT int CalculateEccCorrectionToFlux(REAL8 eta, REAL8 chi1, REAL8 chi2, R
     *azimuthal = resummed(leadphi, c1phi, c15phi, c2phi, u, u15, u2);
     *radial = resummed(leadr, c1r, c15r, c2r, u, u15, u2);
     return 0;
+}
+
+EOB_EXPORT int CalculateEccCorrectionToFluxV2(REAL8 eta, REAL8 chi1, REAL8 chi2, REAL8 r, REAL8 rdot, REAL8 rddot,
+                                              REAL8 *radial, REAL8 *azimuthal)
+{
+    const OrbitPoint o = orbitPoint(r, rdot, rddot);
+    const Binary b = makeBinary(eta, chi1, chi2);
+    const double N = o.N, N2 = N * N, N4 = N2 * N2, N6 = N4 * N * N;
+
+    Powers p;
+    fillPowers(p, o.x1, o.x2);
+    p.f[kN] = N;
+    p.f[kN2] = N2;
+    p.f[kN3] = N2 * N;
+    p.f[kN4] = N4;
+    p.f[kN5] = N4 * N;
+
+    const double c1r = evenSum(kV2C1r, p, b) / (168.0 * o.Dr);
+    const double c15r = oddSum(kV2C15r, p, b) / (96.0 * o.Dr);
+    const double c2r = evenSum(kV2C2r, p, b) / (508032.0 * o.Dr);
+    const double c1phi = evenSum(kV2C1phi, p, b) / (336.0 * o.Dphi);
+    const double c15phi = oddSum(kV2C15phi, p, b) / (120.0 * o.Dphi);
+    const double c2phi = evenSum(kV2C2phi, p, b) / (1016064.0 * o.Dphi);
+
+    // lead N^6 / (N^4 - N^2 c1 u - N^2 c15 u^(3/2) + (c1^2 - N^2 c2) u^2)
+    *azimuthal = o.leadphi * N6 /
+                 (N4 - N2 * c1phi * o.u - N2 * c15phi * o.u15 + (c1phi * c1phi - N2 * c2phi) * o.u2);
+    *radial = o.leadr * N6 / (N4 - N2 * c1r * o.u - N2 * c15r * o.u15 + (c1r * c1r - N2 * c2r) * o.u2);
+    return finiteStatus(*radial, *azimuthal);
+}
+
+EOB_EXPORT int CalculateEccCorrectionToFluxV4(REAL8 eta, REAL8 chi1, REAL8 chi2, REAL8 r, REAL8 rdot, REAL8 rddot,
+                                              REAL8 *radial, REAL8 *azimuthal)
+{
+    const OrbitPoint o = orbitPoint(r, rdot, rddot);
+    const Binary b = makeBinary(eta, chi1, chi2);
+    const double N = o.N, N2 = N * N, N4 = N2 * N2;
+
+    Powers p;
+    fillPowers(p, o.x1, o.x2);
+    p.f[kInvN2] = 1.0 / N2;
+    p.f[kInvN4] = 1.0 / N4;
+
+    const double c1r = evenSum(kV4C1r, p, b) / (336.0 * o.Dr * N2);
+    const double c15r = oddSum(kV3C15r, p, b) / (96.0 * o.Dr * N);
+    const double c2r = evenSum(kV4C2r, p, b) / (1016064.0 * o.Dr);
+    const double c1phi = evenSum(kV4C1phi, p, b) / (336.0 * o.Dphi * N2);
+    const double c15phi = oddSum(kV3C15phi, p, b) / (120.0 * o.Dphi * N);
+    const double c2phi = evenSum(kV4C2phi, p, b) / (1016064.0 * o.Dphi);
+
+    *azimuthal = resummed(o.leadphi, c1phi, c15phi, c2phi, o.u, o.u15, o.u2);
+    *radial = resummed(o.leadr, c1r, c15r, c2r, o.u, o.u15, o.u2);
+    return finiteStatus(*radial, *azimuthal);
 }

@@ -14,8 +14,10 @@
  * x2 = r^2 rddot, which vanish on circular orbits; N = sqrt(1 + x2).
  *
  * Every function returns the radial factor first and the azimuthal factor
- * second, writes both on every call, reads nothing but its arguments, never
- * fails (the result is always 0) and does not test its pointers. */
+ * second, writes both on every call, reads nothing but its arguments and
+ * does not test its pointers. The forms that the equations of motion call
+ * always return 0; the variants V2 and V4 return -1 when a factor is not
+ * finite. */
 #ifndef EOBWAVE_PENERGYFLUXECC_H
 #define EOBWAVE_PENERGYFLUXECC_H
 
@@ -120,6 +122,19 @@ EOB_EXPORT int CalculateEccCorrectionToFluxV3X(REAL8 r, REAL8 rdot, REAL8 rddot,
  * factors carry 1 + x2 and N is floored at 0. */
 EOB_EXPORT int CalculateEccCorrectionToFlux(REAL8 eta, REAL8 chi1, REAL8 chi2, REAL8 r, REAL8 rdot, REAL8 rddot,
                                             REAL8 *radial, REAL8 *azimuthal);
+
+/* Two further forms with coefficients of their own and no eccentricity
+ * switch (N floored at 0.01). V2 writes a factor as
+ *     lead N^6 / (N^4 - N^2 c1 u - N^2 c15 u^(3/2) + (c1^2 - N^2 c2) u^2)
+ * with coefficients that divide by neither N nor 1 + x2; V4 has the resummed
+ * form of V3 with V3's c15 and its own c1 (over N^2) and c2. Both factors are
+ * written on every call; the result is -1 when either is not finite (eta
+ * above 1/4, r = 0, Dr or Dphi = 0, a resummation denominator at 0), else
+ * 0. */
+EOB_EXPORT int CalculateEccCorrectionToFluxV2(REAL8 eta, REAL8 chi1, REAL8 chi2, REAL8 r, REAL8 rdot, REAL8 rddot,
+                                              REAL8 *radial, REAL8 *azimuthal);
+EOB_EXPORT int CalculateEccCorrectionToFluxV4(REAL8 eta, REAL8 chi1, REAL8 chi2, REAL8 r, REAL8 rdot, REAL8 rddot,
+                                              REAL8 *radial, REAL8 *azimuthal);
 
 EOB_END_DECLS
 
