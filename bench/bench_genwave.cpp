@@ -65,9 +65,12 @@ double stampMs(const std::smatch &m)
     return ((std::stod(m[1]) * 60.0 + std::stod(m[2])) * 60.0 + std::stod(m[3])) * 1000.0 + std::stod(m[4]);
 }
 
-// Runs genwave with the step lines logged into a temporary file and adds the
-// time of each step (by its text, so a repeated fine pass adds to the same
-// steps) to `ms`.
+// Runs genwave with its log (level 5) in a temporary file and adds the time
+// of each step to `ms`. A step runs from its line to the next step line; the
+// fine integration of every pass (from its "tStepBack = " line) is counted
+// apart. A repeated fine pass logs steps 6 and 7 again and raises the later
+// numbers by 2; each step is keyed by its number in a run without
+// repetition, so the passes add up in steps 5 to 7.
 bool timeSteps(const Binary &b, std::map<std::string, double> &ms)
 {
     char path[] = "/tmp/eobwave_bench_steps_XXXXXX";
@@ -77,7 +80,7 @@ bool timeSteps(const Binary &b, std::map<std::string, double> &ms)
     std::fflush(stderr);
     const int saved = dup(STDERR_FILENO);
     dup2(fd, STDERR_FILENO);
-    LOG_SetPrintDebugLogFlag(4);
+    LOG_SetPrintDebugLogFlag(5);
     const bool ok = run(b);
     LOG_SetPrintDebugLogFlag(0);
     std::fflush(stderr);
@@ -86,7 +89,8 @@ bool timeSteps(const Binary &b, std::map<std::string, double> &ms)
     close(fd);
 
     static const std::regex stamp(R"(\[\d+-\d+-\d+ (\d+):(\d+):(\d+) (\d+)ms\])");
-    static const std::regex step(R"((?:Step|STEP) (\d+)_ ([^\[]*?)\s*\[)");
+    static const std::regex step(R"((?:Step|STEP) (\d+)_ (.*?)\s*\[)");
+    int passes = 0;
     std::FILE *f = std::fopen(path, "r");
     std::string current;
     double start = 0.0;
@@ -96,23 +100,28 @@ bool timeSteps(const Binary &b, std::map<std::string, double> &ms)
         std::smatch t, m;
         if (!std::regex_search(s, t, stamp))
             continue;
-        const double now = stampMs(t);
         const bool isStep = std::regex_search(s, m, step);
+        const bool isFinePass = s.find("tStepBack = ") != std::string::npos;
         const bool isEnd = s.find("Program END") != std::string::npos;
-        if ((isStep || isEnd) && !current.empty())
+        if (!isStep && !isFinePass && !isEnd)
+            continue;
+        const double now = stampMs(t);
+        if (!current.empty())
             ms[current] += now - start;
+        current.clear();
+        start = now;
+        char key[160];
         if (isStep) {
-            // Steps 6 and 7 repeat with a repeated fine pass (with higher
-            // numbers); they are keyed by their first number and text.
-            char key[64];
-            std::snprintf(key, sizeof key, "%02d %.24s", std::stoi(m[1].str()), m[2].str().c_str());
+            const std::string text = m[2].str();
+            if (text.rfind("Get final J/L/spins", 0) == 0)
+                ++passes;
+            int number = std::stoi(m[1].str());
+            if (number > 5)
+                number -= 2 * (passes - 1);
+            std::snprintf(key, sizeof key, "%02d %s", number, text.c_str());
             current = key;
-            for (const auto &[k, v] : ms)
-                if (k.substr(3) == current.substr(3))
-                    current = k;
-            start = now;
-        } else if (isEnd) {
-            current.clear();
+        } else if (isFinePass) {
+            current = "05 fine integration, every pass";
         }
     }
     if (f)
@@ -133,7 +142,7 @@ void BM_GenwaveSteps(benchmark::State &state)
         }
     }
     for (const auto &[name, total] : ms)
-        state.counters[name] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
+        state.counters[name.substr(0, 40)] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_GenwaveSteps)->Unit(benchmark::kMillisecond)->Iterations(5);
 
