@@ -224,9 +224,7 @@ Settings parse(int argc, char **argv)
             s.verbose = int(v);
             break;
         }
-        case kHelp:
-            printHelp(Settings{});
-            std::exit(0);
+        case kHelp: printHelp(Settings{}); std::exit(0);
         case ':':
             std::fprintf(stderr, "eobwave: %s needs a value (see --help)\n", argv[EXT_optind - 1]);
             std::exit(kExitUsage);
@@ -294,8 +292,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "eobwave: writing %s failed\n", s.out ? s.out : "the standard output");
     }
     std::fprintf(stderr,
-                 "eobwave: %zu samples, %.4f s from %.4f s, peak of h+^2 + hx^2 at %.4f s, genwave %.3f s%s%s\n",
-                 n, double(n) * s.deltaT, *epoch, *epoch + double(kPeak) * s.deltaT, wall, s.out ? ", written to " : "",
+                 "eobwave: %zu samples, %.4f s from %.4f s, peak of h+^2 + hx^2 at %.4f s, genwave %.3f s%s%s\n", n,
+                 double(n) * s.deltaT, *epoch, *epoch + double(kPeak) * s.deltaT, wall, s.out ? ", written to " : "",
                  s.out ? s.out : "");
     std::free(hp);
     std::free(hc);

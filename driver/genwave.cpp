@@ -158,9 +158,8 @@ EOB_EXPORT void genwave(double **hplus, double **hcross, double **epoch, size_t 
                         double f_min, double e0, double distance, double inclination, double phi, double phic,
                         double deltaT)
 {
-    if (!hplus || !hcross || !epoch || !length) {
-        LOG_CRIT("genwave: %s is null; the entry needs all four output pointers.",
-                 !hplus ? "hplus" : !hcross ? "hcross" : !epoch ? "epoch" : "length");
+    if (const char *missing = firstNull({{"hplus", hplus}, {"hcross", hcross}, {"epoch", epoch}, {"length", length}})) {
+        LOG_CRIT("genwave: %s is null; the entry needs all four output pointers.", missing);
         return;
     }
     const double chi1[3] = {chi1x, chi1y, chi1z}, chi2[3] = {chi2x, chi2y, chi2z};

@@ -22,8 +22,8 @@ bool writeModeDebugTables(int debugMode, SEOBdynamics *dyn, SpinEOBParams *param
 // Mode 3: the NQC factor of (2,2) along the fine dynamics into
 // "debug_nqc_h22.dat" with the columns t - tAttach, Re N22, Im N22 and the
 // NQC window at t. A failure is reported at level 1. True when written.
-bool writeNQCDebugTable(int debugMode, SEOBdynamics *fine, SpinEOBParams *params,
-                        SphHarmListEOBNonQCCoeffs *nqcList, double tAttach);
+bool writeNQCDebugTable(int debugMode, SEOBdynamics *fine, SpinEOBParams *params, SphHarmListEOBNonQCCoeffs *nqcList,
+                        double tAttach);
 
 } // namespace eob::driver
 

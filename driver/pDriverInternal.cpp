@@ -24,7 +24,10 @@ StopRadiusGuard::StopRadiusGuard() : saved_(get_h_rISCO()) {}
 
 // Written directly: the value was the process's own at entry, so it needs
 // none of the setter's checks or warnings.
-StopRadiusGuard::~StopRadiusGuard() { g_h_rISCO = saved_; }
+StopRadiusGuard::~StopRadiusGuard()
+{
+    g_h_rISCO = saved_;
+}
 
 StopMemory StopMemory::take(const SpinEOBParams *p)
 {
@@ -37,6 +40,14 @@ void StopMemory::restore(SpinEOBParams *p) const
     p->omegaPeaked = omegaPeaked;
     p->terminationReason = terminationReason;
     p->prevRdot = prevRdot;
+}
+
+const char *firstNull(std::initializer_list<NamedPointer> arguments)
+{
+    for (const NamedPointer &a : arguments)
+        if (!a.pointer)
+            return a.name;
+    return nullptr;
 }
 
 bool checkMasses(double m1, double m2)
@@ -131,8 +142,8 @@ bool countFits(const char *what, double count, double minimum)
     return true;
 }
 
-bool checkPrecessingInputs(double m1, double m2, const double chi1[3], const double chi2[3], double fMin,
-                           double deltaT, double distance, double e0, double inclination, double phi)
+bool checkPrecessingInputs(double m1, double m2, const double chi1[3], const double chi2[3], double fMin, double deltaT,
+                           double distance, double e0, double inclination, double phi)
 {
     return checkMasses(m1, m2) && checkSpinVector("chi1", chi1) && checkSpinVector("chi2", chi2) &&
            checkPositive("f_min", fMin, "Hz") && checkPositive("deltaT", deltaT, "s") &&

@@ -13,6 +13,7 @@
 #include "../support/modelRecords.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace eob::driver {
 
@@ -56,10 +57,10 @@ inline constexpr int kMaxFinePasses = 8;
 
 // The step counter of a run. A step begins by counting itself and logging its
 // line with the new count at level 4.
-#define EOB_BEGIN_STEP(counter, format)                                                                           \
-    do {                                                                                                           \
-        ++(counter);                                                                                               \
-        LOG_INFOM(format, (counter));                                                                              \
+#define EOB_BEGIN_STEP(counter, format)                                                                                \
+    do {                                                                                                               \
+        ++(counter);                                                                                                   \
+        LOG_INFOM(format, (counter));                                                                                  \
     } while (0)
 
 // The epilogue of every run: "Program END", and for a failed run the abort
@@ -96,6 +97,14 @@ struct StopMemory {
 
 // ---- Input checks (each logs a level-1 message naming the parameter) ----
 
+// A named pointer argument.
+struct NamedPointer {
+    const char *name;
+    const void *pointer;
+};
+// The name of the first null pointer, or null when none is.
+const char *firstNull(std::initializer_list<NamedPointer> arguments);
+
 // Both masses finite and positive.
 bool checkMasses(double m1, double m2);
 // Every component finite and the norm at most 1 (exactly 1 passes).
@@ -121,8 +130,8 @@ bool countFits(const char *what, double count, double minimum);
 // Every input of the precessing drivers and of genwave that is checked
 // before a run: masses, both spin vectors, f_min, deltaT, distance, e0 and
 // the two angles.
-bool checkPrecessingInputs(double m1, double m2, const double chi1[3], const double chi2[3], double fMin,
-                           double deltaT, double distance, double e0, double inclination, double phi);
+bool checkPrecessingInputs(double m1, double m2, const double chi1[3], const double chi2[3], double fMin, double deltaT,
+                           double distance, double e0, double inclination, double phi);
 
 // The heavier body first, each spin vector moving with its mass.
 void orderHeavierFirst(double &m1, double &m2, double chi1[3], double chi2[3]);

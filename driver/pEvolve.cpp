@@ -240,10 +240,9 @@ public:
 
     int run()
     {
-        const bool ok = checkParams() && initialize() && solveInitialConditions() && coarseStage() &&
-                        fineStage() && fineModes() && attachRingdown() && join() && eulerJ2P() &&
-                        eulerJ2PExtension() && rotateToJFrame() && rotateToIFrame() && polarisations() &&
-                        handBack();
+        const bool ok = checkParams() && initialize() && solveInitialConditions() && coarseStage() && fineStage() &&
+                        fineModes() && attachRingdown() && join() && eulerJ2P() && eulerJ2PExtension() &&
+                        rotateToJFrame() && rotateToIFrame() && polarisations() && handBack();
         return finishRun(!ok, step_);
     }
 
@@ -296,10 +295,11 @@ bool PrecessingDriver::checkParams()
 {
     EOB_BEGIN_STEP(step_, "Step %d_ Check params.");
     Inputs &in = in_;
-    if (!in.hp || !in.hplus || !in.hcross || !in.outputs) {
+    if (const char *missing =
+            firstNull({{"hp", in.hp}, {"hplus", in.hplus}, {"hcross", in.hcross}, {"outputs", in.outputs}})) {
         LOG_CRIT("%s is null: the driver needs the settings record, both output series pointers and the outputs "
                  "record.",
-                 !in.hp ? "hp" : !in.hplus ? "hplus" : !in.hcross ? "hcross" : "outputs");
+                 missing);
         return false;
     }
     in.hp->flagZframe = 0;
@@ -520,7 +520,8 @@ bool PrecessingDriver::framesAtPeak(int rerun)
         return false;
     }
     alphaI2J_ = betaI2J_ = gammaI2J_ = 0.0;
-    if (!p->alignedSpins && SEOBEulerI2JFromJframeVectors(&alphaI2J_, &betaI2J_, &gammaI2J_, &e1J_, &e2J_, &e3J_) != 0) {
+    if (!p->alignedSpins &&
+        SEOBEulerI2JFromJframeVectors(&alphaI2J_, &betaI2J_, &gammaI2J_, &e1J_, &e2J_, &e3J_) != 0) {
         LOG_CRIT("The Euler angles from the observer's frame to the J-frame could not be formed.");
         return false;
     }
@@ -585,13 +586,13 @@ bool PrecessingDriver::join()
 {
     EOB_BEGIN_STEP(step_, "STEP %d_ Build the joined dynamics AdaS+HiS up to attachment, joined P-modes "
                           "AdaS+HiS+RDpatch");
-    if (SEOBCalculateSphHarmListhlmAmpPhase(&r_.hlmCoarse, modes_.pairs, kNModes, r_.coarse, r_.nqcList, r_.params, 1) !=
-        0) {
+    if (SEOBCalculateSphHarmListhlmAmpPhase(&r_.hlmCoarse, modes_.pairs, kNModes, r_.coarse, r_.nqcList, r_.params,
+                                            1) != 0) {
         LOG_CRIT("The modes along the coarse dynamics could not be computed.");
         return false;
     }
-    return SEOBJoinTimeVector(&r_.tJ, &nJ_, &tJoinHiS_, &iJoinHiS_, &tJoinAttach_, &iJoinAttach_, kFineStep,
-                              tstartHiS_, tAttach_, nRD_, r_.coarse, r_.fine) == 0 &&
+    return SEOBJoinTimeVector(&r_.tJ, &nJ_, &tJoinHiS_, &iJoinHiS_, &tJoinAttach_, &iJoinAttach_, kFineStep, tstartHiS_,
+                              tAttach_, nRD_, r_.coarse, r_.fine) == 0 &&
            SEOBJoinDynamics(&r_.joined, r_.coarse, r_.fine, INT4(iJoinHiS_), iJoinAttach_) == 0 &&
            SEOBJoinSphHarmListhlm(&r_.hlmJoined, r_.hlmCoarse, r_.hlmRD, modes_.flat(), kNModes, INT4(iStart_)) == 0 &&
            SEOBAmplitudePeakFromAmp22Amp21(&tPeakAmp_, &iPeakAmp_, r_.hlmJoined, modes_.flat(), kNModes, r_.tJ) == 0;
@@ -628,8 +629,8 @@ bool PrecessingDriver::rotateToJFrame()
     if (!countFits("output length", span, 1.0))
         return false;
     nOut_ = INT4(span);
-    if (SEOBRotateInterpolatehJlmReImFromSphHarmListhPlmAmpPhase(&r_.hJlm, modes_.flat(), kNModes, kLMaxModes, dtM_, nOut_,
-                                                                 r_.tJ, r_.hlmJoined, r_.alphaJ2P, r_.betaJ2P,
+    if (SEOBRotateInterpolatehJlmReImFromSphHarmListhPlmAmpPhase(&r_.hJlm, modes_.flat(), kNModes, kLMaxModes, dtM_,
+                                                                 nOut_, r_.tJ, r_.hlmJoined, r_.alphaJ2P, r_.betaJ2P,
                                                                  r_.gammaJ2P) != 0) {
         LOG_CRIT("failure in SEOBRotateInterpolatehJlmReImFromSphHarmListhPlmAmpPhase for mode (l,m) = (2,2).");
         return false;
@@ -681,8 +682,22 @@ int runPrecessing(bool adaptive, double m1, double m2, double chi1x, double chi1
                   double fMin, double deltaT, double inclination)
 {
     const StopRadiusGuard radiusGuard;
-    PrecessingDriver driver({adaptive, m1, m2, {chi1x, chi1y, chi1z}, {chi2x, chi2y, chi2z}, onlyL2, hp, hplus,
-                             hcross, outputs, phi, distance, e0, fMin, deltaT, inclination});
+    PrecessingDriver driver({adaptive,
+                             m1,
+                             m2,
+                             {chi1x, chi1y, chi1z},
+                             {chi2x, chi2y, chi2z},
+                             onlyL2,
+                             hp,
+                             hplus,
+                             hcross,
+                             outputs,
+                             phi,
+                             distance,
+                             e0,
+                             fMin,
+                             deltaT,
+                             inclination});
     return driver.run();
 }
 
@@ -697,8 +712,8 @@ EOB_EXPORT INT4 VekEOBHighestInitialFreq(REAL8 *fMax, REAL8 mTotal)
     return 0;
 }
 
-EOB_EXPORT int evolve(REAL8 m1, REAL8 m2, REAL8 chi1x, REAL8 chi1y, REAL8 chi1z, REAL8 chi2x, REAL8 chi2y,
-                      REAL8 chi2z, INT4 onlyL2, HyperParams *hp, REAL8TimeSeries **hplus, REAL8TimeSeries **hcross,
+EOB_EXPORT int evolve(REAL8 m1, REAL8 m2, REAL8 chi1x, REAL8 chi1y, REAL8 chi1z, REAL8 chi2x, REAL8 chi2y, REAL8 chi2z,
+                      INT4 onlyL2, HyperParams *hp, REAL8TimeSeries **hplus, REAL8TimeSeries **hcross,
                       SEOBCoreOutputs *outputs, REAL8 phi, REAL8 distance, REAL8 e0, REAL8 f_min, REAL8 deltaT,
                       REAL8 inclination)
 {
@@ -708,8 +723,8 @@ EOB_EXPORT int evolve(REAL8 m1, REAL8 m2, REAL8 chi1x, REAL8 chi1y, REAL8 chi1z,
 
 EOB_EXPORT int evolve_adaptive(REAL8 m1, REAL8 m2, REAL8 chi1x, REAL8 chi1y, REAL8 chi1z, REAL8 chi2x, REAL8 chi2y,
                                REAL8 chi2z, INT4 onlyL2, HyperParams *hp, REAL8TimeSeries **hplus,
-                               REAL8TimeSeries **hcross, SEOBCoreOutputs *outputs, REAL8 phi, REAL8 distance,
-                               REAL8 e0, REAL8 f_min, REAL8 deltaT, REAL8 inclination)
+                               REAL8TimeSeries **hcross, SEOBCoreOutputs *outputs, REAL8 phi, REAL8 distance, REAL8 e0,
+                               REAL8 f_min, REAL8 deltaT, REAL8 inclination)
 {
     return runPrecessing(true, m1, m2, chi1x, chi1y, chi1z, chi2x, chi2y, chi2z, onlyL2, hp, hplus, hcross, outputs,
                          phi, distance, e0, f_min, deltaT, inclination);

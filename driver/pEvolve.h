@@ -46,8 +46,8 @@ EOB_BEGIN_DECLS
  * the first sample in s relative to the peak of |h22|^2 + |h21|^2 of the
  * co-precessing modes) and outputs receives the observer-frame modes hIlm and
  * the joined dynamics; the caller owns them all. */
-EOB_EXPORT int evolve(REAL8 m1, REAL8 m2, REAL8 chi1x, REAL8 chi1y, REAL8 chi1z, REAL8 chi2x, REAL8 chi2y,
-                      REAL8 chi2z, INT4 onlyL2, HyperParams *hp, REAL8TimeSeries **hplus, REAL8TimeSeries **hcross,
+EOB_EXPORT int evolve(REAL8 m1, REAL8 m2, REAL8 chi1x, REAL8 chi1y, REAL8 chi1z, REAL8 chi2x, REAL8 chi2y, REAL8 chi2z,
+                      INT4 onlyL2, HyperParams *hp, REAL8TimeSeries **hplus, REAL8TimeSeries **hcross,
                       SEOBCoreOutputs *outputs, REAL8 phi, REAL8 distance, REAL8 e0, REAL8 f_min, REAL8 deltaT,
                       REAL8 inclination);
 
@@ -55,8 +55,8 @@ EOB_EXPORT int evolve(REAL8 m1, REAL8 m2, REAL8 chi1x, REAL8 chi1y, REAL8 chi1z,
  * aligned spins (for precessing spins the two drivers agree bit for bit). */
 EOB_EXPORT int evolve_adaptive(REAL8 m1, REAL8 m2, REAL8 chi1x, REAL8 chi1y, REAL8 chi1z, REAL8 chi2x, REAL8 chi2y,
                                REAL8 chi2z, INT4 onlyL2, HyperParams *hp, REAL8TimeSeries **hplus,
-                               REAL8TimeSeries **hcross, SEOBCoreOutputs *outputs, REAL8 phi, REAL8 distance,
-                               REAL8 e0, REAL8 f_min, REAL8 deltaT, REAL8 inclination);
+                               REAL8TimeSeries **hcross, SEOBCoreOutputs *outputs, REAL8 phi, REAL8 distance, REAL8 e0,
+                               REAL8 f_min, REAL8 deltaT, REAL8 inclination);
 
 /* The spin-aligned run on the fast aligned Hamiltonian: spins are the z
  * components. On success *tVec is the joined time vector (units of M) and

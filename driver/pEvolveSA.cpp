@@ -131,8 +131,8 @@ public:
 
     int run()
     {
-        bool ok = checkParams() && initialize() && solveInitialConditions() && coarseStage() && fineStage() &&
-                  fineModes();
+        bool ok =
+            checkParams() && initialize() && solveInitialConditions() && coarseStage() && fineStage() && fineModes();
         if (ok && !in_.attachOnly)
             ok = attachRingdown() && join();
         return finishRun(!ok, step_);
@@ -171,9 +171,8 @@ bool AlignedDriver::checkParams()
 {
     EOB_BEGIN_STEP(step_, "Step %d_ Check params.");
     Inputs &in = in_;
-    if (!in.hp || !in.tVec || !in.hlm) {
-        LOG_CRIT("%s is null: the driver needs the settings record and both output pointers.",
-                 !in.hp ? "hp" : !in.tVec ? "tVec" : "hlm");
+    if (const char *missing = firstNull({{"hp", in.hp}, {"tVec", in.tVec}, {"hlm", in.hlm}})) {
+        LOG_CRIT("%s is null: the driver needs the settings record and both output pointers.", missing);
         return false;
     }
     in.hp->flagZframe = 0;
@@ -397,8 +396,8 @@ bool AlignedDriver::attachmentAtPeak(int rerun)
 bool AlignedDriver::nqcCoefficients(int rerun)
 {
     EOB_BEGIN_STEP(step_, "Step %d_ Compute P-frame amp/phase for all modes on HiS and compute NQC Coeffs.");
-    if (SEOBSACalculateSphHarmListNQCCoefficientsV4(&r_.nqcList, modes_.pairs, kNModes, tPeakOmega_, r_.fine, r_.params) !=
-        0) {
+    if (SEOBSACalculateSphHarmListNQCCoefficientsV4(&r_.nqcList, modes_.pairs, kNModes, tPeakOmega_, r_.fine,
+                                                    r_.params) != 0) {
         LOG_CRIT("NQC computation failed.");
         return false;
     }
@@ -410,7 +409,8 @@ bool AlignedDriver::nqcCoefficients(int rerun)
 bool AlignedDriver::fineModes()
 {
     EOB_BEGIN_STEP(step_, "Step %d_ Compute P-frame amp/phase for all modes on HiS, now including NQC.");
-    if (SEOBSACalculateSphHarmListhlmAmpPhase(&r_.hlmFine, modes_.pairs, kNModes, r_.fine, r_.nqcList, r_.params, 1) != 0) {
+    if (SEOBSACalculateSphHarmListhlmAmpPhase(&r_.hlmFine, modes_.pairs, kNModes, r_.fine, r_.nqcList, r_.params, 1) !=
+        0) {
         LOG_CRIT("The modes along the fine dynamics could not be computed.");
         return false;
     }
@@ -422,8 +422,8 @@ bool AlignedDriver::fineModes()
 bool AlignedDriver::attachOnly()
 {
     LOG_INFOM("Attach AdaS and HiS waveform and quit.");
-    if (SEOBSACalculateSphHarmListhlmAmpPhase(&r_.hlmCoarse, modes_.pairs, kNModes, r_.coarse, r_.nqcList, r_.params, 1) !=
-        0) {
+    if (SEOBSACalculateSphHarmListhlmAmpPhase(&r_.hlmCoarse, modes_.pairs, kNModes, r_.coarse, r_.nqcList, r_.params,
+                                              1) != 0) {
         LOG_CRIT("The modes along the coarse dynamics could not be computed.");
         return false;
     }
@@ -477,8 +477,8 @@ bool AlignedDriver::join()
 {
     EOB_BEGIN_STEP(step_, "STEP %d_ Build the joined dynamics AdaS+HiS up to attachment, joined P-modes "
                           "AdaS+HiS+RDpatch");
-    if (SEOBSACalculateSphHarmListhlmAmpPhase(&r_.hlmCoarse, modes_.pairs, kNModes, r_.coarse, r_.nqcList, r_.params, 1) !=
-        0) {
+    if (SEOBSACalculateSphHarmListhlmAmpPhase(&r_.hlmCoarse, modes_.pairs, kNModes, r_.coarse, r_.nqcList, r_.params,
+                                              1) != 0) {
         LOG_CRIT("The modes along the coarse dynamics could not be computed.");
         return false;
     }

@@ -38,8 +38,8 @@ Result runHost(const std::string &args)
     const fs::path dir = fs::temp_directory_path();
     const std::string tag = std::to_string(::getpid());
     const fs::path out = dir / ("eobwave_cli_out_" + tag), err = dir / ("eobwave_cli_err_" + tag);
-    const std::string cmd = std::string("'") + EOBWAVE_CLI + "' " + args + " >'" + out.string() + "' 2>'" +
-                            err.string() + "'";
+    const std::string cmd =
+        std::string("'") + EOBWAVE_CLI + "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int raw = std::system(cmd.c_str());
     Result r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -64,12 +64,13 @@ TEST(CommandLineHost, HelpListsEveryOptionWithItsUnitAndDefault)
 {
     const Result r = runHost("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char *option : {"--m1", "--m2", "--chi1x", "--chi1y", "--chi1z", "--chi2x", "--chi2y", "--chi2z", "--e0",
-                               "--f-min", "--distance", "--inclination", "--phi", "--phic", "--delta-t",
-                               "--sample-rate", "--only-l2", "--out", "--verbose", "--help"})
+    for (const char *option :
+         {"--m1",      "--m2",          "--chi1x",   "--chi1y",    "--chi1z",       "--chi2x", "--chi2y",
+          "--chi2z",   "--e0",          "--f-min",   "--distance", "--inclination", "--phi",   "--phic",
+          "--delta-t", "--sample-rate", "--only-l2", "--out",      "--verbose",     "--help"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
-    for (const char *unit : {"[solar masses]", "[Hz]", "[Mpc]", "[rad]", "[s]", "default 36", "default 29",
-                             "default 100", "default 20"})
+    for (const char *unit :
+         {"[solar masses]", "[Hz]", "[Mpc]", "[rad]", "[s]", "default 36", "default 29", "default 100", "default 20"})
         EXPECT_NE(r.out.find(unit), std::string::npos) << unit;
 }
 
@@ -79,11 +80,20 @@ TEST(CommandLineHost, BadValuesGetOneLineNamingTheOptionAndStatusTwo)
         const char *args, *named;
     };
     const Case cases[] = {
-        {"--m1 abc", "--m1"},          {"--m2 -3", "--m2"},           {"--chi1z 1.5", "--chi1z"},
-        {"--e0 1", "--e0"},            {"--f-min 0", "--f-min"},      {"--distance nan", "--distance"},
-        {"--delta-t 1e-3x", "--delta-t"}, {"--sample-rate -1", "--sample-rate"}, {"--verbose 2.5", "--verbose"},
-        {"--phic inf", "--phic"},      {"--chi2x 0.8 --chi2z 0.8", "--chi2x"}, {"--m1", "--m1"},
-        {"--no-such-option", "--no-such-option"}, {"--delta-t 1e-4 --sample-rate 4096", "--sample-rate"},
+        {"--m1 abc", "--m1"},
+        {"--m2 -3", "--m2"},
+        {"--chi1z 1.5", "--chi1z"},
+        {"--e0 1", "--e0"},
+        {"--f-min 0", "--f-min"},
+        {"--distance nan", "--distance"},
+        {"--delta-t 1e-3x", "--delta-t"},
+        {"--sample-rate -1", "--sample-rate"},
+        {"--verbose 2.5", "--verbose"},
+        {"--phic inf", "--phic"},
+        {"--chi2x 0.8 --chi2z 0.8", "--chi2x"},
+        {"--m1", "--m1"},
+        {"--no-such-option", "--no-such-option"},
+        {"--delta-t 1e-4 --sample-rate 4096", "--sample-rate"},
     };
     for (const Case &c : cases) {
         const Result r = runHost(c.args);
@@ -99,7 +109,8 @@ TEST(CommandLineHost, BadValuesGetOneLineNamingTheOptionAndStatusTwo)
 TEST(CommandLineHost, RunWritesTheTableWithItsHeader)
 {
     const fs::path file = fs::temp_directory_path() / ("eobwave_cli_table_" + std::to_string(::getpid()) + ".txt");
-    const Result r = runHost("--m1 150 --m2 50 --chi1x 0 --chi2y 0 --f-min 10 --e0 0 --sample-rate 2048 -out '" + file.string() + "'");
+    const Result r = runHost("--m1 150 --m2 50 --chi1x 0 --chi2y 0 --f-min 10 --e0 0 --sample-rate 2048 -out '" +
+                             file.string() + "'");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("samples"), std::string::npos) << r.err;
     std::ifstream in(file);

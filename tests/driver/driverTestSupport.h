@@ -35,7 +35,10 @@ struct Binary {
     double e0, fMin;
 };
 
-inline void PrintTo(const Binary &b, std::ostream *os) { *os << b.name; }
+inline void PrintTo(const Binary &b, std::ostream *os)
+{
+    *os << b.name;
+}
 
 // Slow binaries (long inspirals) run only when EOB_SLOW_TESTS is set to a
 // non-empty value other than 0.

@@ -85,11 +85,11 @@ TEST_F(Drivers, BoundaryInputPassesTheChecksAndJustBeyondFails)
         const char *message;
     };
     const Case cases[] = {
-        {100.0, 1.0, 0.0, 0.0, 0.0, "Ringdown frequency > Nyquist"},  // q = 100 passes
-        {100.0001, 1.0, 0.0, 0.0, 0.0, "mass ratio"},                 // just above fails
-        {1.0, 100.0, 0.0, 0.0, 0.0, "Ringdown frequency > Nyquist"},  // exchanged, still 100
-        {30.0, 20.0, 1.0, 0.0, 0.0, "Ringdown frequency > Nyquist"},  // |chi1| = 1 passes
-        {30.0, 20.0, 0.0, 0.6, 0.8, "Ringdown frequency > Nyquist"},  // |(0.6, 0, 0.8)| = 1 passes
+        {100.0, 1.0, 0.0, 0.0, 0.0, "Ringdown frequency > Nyquist"}, // q = 100 passes
+        {100.0001, 1.0, 0.0, 0.0, 0.0, "mass ratio"},                // just above fails
+        {1.0, 100.0, 0.0, 0.0, 0.0, "Ringdown frequency > Nyquist"}, // exchanged, still 100
+        {30.0, 20.0, 1.0, 0.0, 0.0, "Ringdown frequency > Nyquist"}, // |chi1| = 1 passes
+        {30.0, 20.0, 0.0, 0.6, 0.8, "Ringdown frequency > Nyquist"}, // |(0.6, 0, 0.8)| = 1 passes
         {30.0, 20.0, 1.0001, 0.0, 0.0, "|chi1|"},
     };
     for (const Case &c : cases) {
@@ -123,8 +123,8 @@ TEST_F(Drivers, NullArgumentsAndSettingsAreRefusedByName)
     auto run = [&](HyperParams *h, REAL8TimeSeries **p, REAL8TimeSeries **c, SEOBCoreOutputs *o) {
         int status = 0;
         const std::string log = captureMessages(1, [&] {
-            status = evolve(b.m1, b.m2, b.chi1[0], b.chi1[1], b.chi1[2], b.chi2[0], b.chi2[1], b.chi2[2], 0, h, p, c,
-                            o, 0.0, 100.0, b.e0, b.fMin, kDeltaT, 0.0);
+            status = evolve(b.m1, b.m2, b.chi1[0], b.chi1[1], b.chi1[2], b.chi2[0], b.chi2[1], b.chi2[2], 0, h, p, c, o,
+                            0.0, 100.0, b.e0, b.fMin, kDeltaT, 0.0);
         });
         EXPECT_EQ(status, -1);
         return log;
@@ -145,16 +145,16 @@ TEST_F(Drivers, NullArgumentsAndSettingsAreRefusedByName)
     SphHarmListCAmpPhaseSequence *hlm = nullptr;
     HyperParams hpSA = genwaveSettings();
     for (auto [m2, chi2z, e0, message] : {std::tuple{0.0, 0.0, 0.0, "m2 = 0"}, std::tuple{20.0, kNaN, 0.0, "chi2z"},
-                                         std::tuple{20.0, -1.0001, 0.0, "chi2z"}, std::tuple{20.0, 0.0, 1.5, "e0"}}) {
+                                          std::tuple{20.0, -1.0001, 0.0, "chi2z"}, std::tuple{20.0, 0.0, 1.5, "e0"}}) {
         int status = 0;
-        const std::string log = captureMessages(1, [&] {
-            status = evolve_SA(40.0, m2, 0.5, chi2z, e0, 30.0, kDeltaT, &hpSA, &tVec, &hlm, 0);
-        });
+        const std::string log = captureMessages(
+            1, [&] { status = evolve_SA(40.0, m2, 0.5, chi2z, e0, 30.0, kDeltaT, &hpSA, &tVec, &hlm, 0); });
         EXPECT_EQ(status, -1);
         EXPECT_TRUE(contains(log, message)) << log;
     }
-    EXPECT_TRUE(contains(captureMessages(1, [&] { evolve_SA(40.0, 20.0, 0.5, 0.0, 0.0, 30.0, kDeltaT, nullptr, &tVec, &hlm, 0); }),
-                         "hp is null"));
+    EXPECT_TRUE(contains(
+        captureMessages(1, [&] { evolve_SA(40.0, 20.0, 0.5, 0.0, 0.0, 30.0, kDeltaT, nullptr, &tVec, &hlm, 0); }),
+        "hp is null"));
     EXPECT_EQ(tVec, nullptr);
     EXPECT_EQ(hlm, nullptr);
 }

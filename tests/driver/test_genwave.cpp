@@ -71,7 +71,10 @@ const SpreadCase kSpread[] = {
     {{"q3_aligned_M20_f20_e03", 15, 5, {0, 0, 0.3}, {0, 0, -0.3}, 0.3, 20}, true, 1.0 / 8192},
 };
 
-void PrintTo(const SpreadCase &c, std::ostream *os) { *os << c.b.name; }
+void PrintTo(const SpreadCase &c, std::ostream *os)
+{
+    *os << c.b.name;
+}
 
 class GenwaveSpread : public testing::TestWithParam<SpreadCase> {};
 
@@ -248,7 +251,8 @@ TEST_F(GenwaveIdentities, RepeatedCallsAreBitIdenticalAndKeepTheHostsState)
     log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(between, 5.5);
     EXPECT_EQ(get_h_rISCO(), 5.5);
-    EXPECT_TRUE(contains(log, "re-calculating window parameters; rISCO = 4.5")) << "the first call repeats its fine stage";
+    EXPECT_TRUE(contains(log, "re-calculating window parameters; rISCO = 4.5"))
+        << "the first call repeats its fine stage";
     EXPECT_FALSE(contains(log, "CheckMemoryLeak")) << log;
     ASSERT_TRUE(a.ok && b.ok);
     EXPECT_EQ(a.epoch, b.epoch);
@@ -279,7 +283,7 @@ const BadInput kBadInputs[] = {
     {"infinite_m1", [](Binary &b, Observation &) { b.m1 = kInf; }, "m1 = inf"},
     {"nan_spin", [](Binary &b, Observation &) { b.chi1[1] = kNaN; }, "chi1y = nan"},
     {"nan_spin2", [](Binary &b, Observation &) { b.chi2[2] = kNaN; }, "chi2z = nan"},
-    {"spin_above_one", [](Binary &b, Observation &) { b.chi2 = {0.6, 0.0, 0.8001}; }, "|chi2|"},
+    {"spin_above_one", [](Binary &b, Observation &) { b.chi2[0] = 0.6, b.chi2[2] = 0.8001; }, "|chi2|"},
     {"mass_ratio", [](Binary &b, Observation &) { b.m2 = b.m1 / 100.0001; }, "mass ratio"},
     {"zero_f_min", [](Binary &b, Observation &) { b.fMin = 0.0; }, "f_min = 0"},
     {"nan_f_min", [](Binary &b, Observation &) { b.fMin = kNaN; }, "f_min = nan"},
@@ -299,7 +303,10 @@ const BadInput kBadInputs[] = {
 
 class GenwaveBadInput : public testing::TestWithParam<BadInput> {};
 
-void PrintTo(const BadInput &b, std::ostream *os) { *os << b.name; }
+void PrintTo(const BadInput &b, std::ostream *os)
+{
+    *os << b.name;
+}
 
 } // namespace
 
@@ -314,8 +321,8 @@ TEST_P(GenwaveBadInput, FailsWithItsMessageAndLeavesThePointers)
     double *hp = &sentinel[0], *hc = &sentinel[1], *epoch = &sentinel[2];
     size_t *length = reinterpret_cast<size_t *>(&sentinel[3]);
     const std::string log = captureMessages(1, [&] {
-        genwave(&hp, &hc, &epoch, &length, b.m1, b.m2, b.chi1[0], b.chi1[1], b.chi1[2], b.chi2[0], b.chi2[1],
-                b.chi2[2], o.onlyL2, b.fMin, b.e0, o.distance, o.inclination, o.phi, o.phic, o.deltaT);
+        genwave(&hp, &hc, &epoch, &length, b.m1, b.m2, b.chi1[0], b.chi1[1], b.chi1[2], b.chi2[0], b.chi2[1], b.chi2[2],
+                o.onlyL2, b.fMin, b.e0, o.distance, o.inclination, o.phi, o.phic, o.deltaT);
     });
     EXPECT_EQ(hp, &sentinel[0]);
     EXPECT_EQ(hc, &sentinel[1]);
@@ -338,8 +345,8 @@ TEST(GenwaveNullPointers, RefusedByName)
     for (int which = 0; which < 4; ++which) {
         const std::string log = captureMessages(1, [&] {
             genwave(which == 0 ? nullptr : &hp, which == 1 ? nullptr : &hc, which == 2 ? nullptr : &epoch,
-                    which == 3 ? nullptr : &length, b.m1, b.m2, b.chi1[0], b.chi1[1], b.chi1[2], b.chi2[0],
-                    b.chi2[1], b.chi2[2], 0, b.fMin, b.e0, 100.0, 0.0, 0.0, 0.0, kDeltaT);
+                    which == 3 ? nullptr : &length, b.m1, b.m2, b.chi1[0], b.chi1[1], b.chi1[2], b.chi2[0], b.chi2[1],
+                    b.chi2[2], 0, b.fMin, b.e0, 100.0, 0.0, 0.0, 0.0, kDeltaT);
         });
         EXPECT_TRUE(contains(log, std::string(names[which]) + " is null")) << log;
         EXPECT_EQ(hp, &x);
