@@ -252,7 +252,7 @@ private:
     bool solveInitialConditions();
     bool coarseStage();
     bool fineStage();
-    bool finePass(int rerun);
+    bool finePass();
     bool framesAtPeak(int rerun);
     bool nqcCoefficients(int rerun);
     bool fineModes();
@@ -432,7 +432,7 @@ bool PrecessingDriver::fineStage()
         const int rerun = pass > 1;
         if (rerun)
             firstPass.restore(p);
-        if (!finePass(rerun) || !framesAtPeak(rerun) || !nqcCoefficients(rerun))
+        if (!finePass() || !framesAtPeak(rerun) || !nqcCoefficients(rerun))
             return false;
         if (in_.e0 == 0.0 || !(rISCO_ > 3.0))
             return true;
@@ -444,7 +444,7 @@ bool PrecessingDriver::fineStage()
             return false;
         }
         if (pass == kMaxFinePasses) {
-            LOG_WARN("The fine stage is still not accepted after %d passes (stop radius %f); the run goes on with "
+            LOG_WARN("The fine stage is still not accepted after %d passes (stop radius %g); the run goes on with "
                      "the last pass.",
                      pass, rISCO_);
             return true;
@@ -454,7 +454,7 @@ bool PrecessingDriver::fineStage()
     }
 }
 
-bool PrecessingDriver::finePass(int /*rerun*/)
+bool PrecessingDriver::finePass()
 {
     SpinEOBParams *p = r_.params;
     rISCO_ = get_h_rISCO();

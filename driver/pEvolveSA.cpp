@@ -341,7 +341,7 @@ bool AlignedDriver::fineStage()
             return false;
         }
         if (pass == kMaxFinePasses) {
-            LOG_WARN("The fine stage is still not accepted after %d passes (stop radius %f); the run goes on with "
+            LOG_WARN("The fine stage is still not accepted after %d passes (stop radius %g); the run goes on with "
                      "the last pass.",
                      pass, rISCO_);
             return true;
