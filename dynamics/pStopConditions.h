@@ -18,8 +18,9 @@
 EOB_BEGIN_DECLS
 
 /* Radius that ends the fine integration of eccentric spin-aligned runs; 6.0
- * when the library is loaded, lowered by the drivers when they repeat the
- * fine stage, never raised again by the library. */
+ * when the library is loaded. A driver run lowers it while it repeats the
+ * fine stage and gives back the value it found at entry when it ends, so
+ * equal calls give equal waveforms. */
 EOB_EXPORT extern REAL8 g_h_rISCO;
 
 EOB_EXPORT REAL8 get_h_rISCO(void);

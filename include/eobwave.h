@@ -42,5 +42,7 @@
 #include "../merger/pCoreEuler.h"
 #include "../merger/pCoreJoins.h"
 #include "../merger/pCoreRotations.h"
+#include "../driver/pEvolve.h"
+#include "../driver/genwave.h"
 
 #endif
