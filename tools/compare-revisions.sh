@@ -2,7 +2,8 @@
 # Builds the library at two git revisions and compares, bit for bit, the
 # outputs of the benchmark binaries written in hexadecimal floating point (%a)
 # by one and the same dump program (tools/dumpOutputs.cpp of this tree):
-# every row of the extended coarse and fine dynamics of each binary.
+# every row of the extended coarse and fine dynamics of each binary and, where
+# the library has the drivers, h+ and hx of genwave with its epoch.
 #
 #   tools/compare-revisions.sh [-j JOBS] [-k] REV_A REV_B [CASE ...]
 #
@@ -84,10 +85,16 @@ done
 
 identical=0
 total=0
+for f in "$tmp/out-B"/*.txt; do
+  [ -e "$tmp/out-A/$(basename "$f")" ] || { echo "$(basename "$f" .txt): only in B"; status=1; }
+done
 for f in "$tmp/out-A"/*.txt; do
   name=$(basename "$f" .txt)
   total=$((total + 1))
-  if cmp -s "$f" "$tmp/out-B/$name.txt"; then
+  if [ ! -e "$tmp/out-B/$name.txt" ]; then
+    status=1
+    echo "$name: only in A"
+  elif cmp -s "$f" "$tmp/out-B/$name.txt"; then
     identical=$((identical + 1))
   else
     status=1
@@ -95,5 +102,5 @@ for f in "$tmp/out-A"/*.txt; do
     echo "$name: DIFFERS (first at line ${line:-?}: A $(wc -l <"$f") lines, B $(wc -l <"$tmp/out-B/$name.txt") lines)"
   fi
 done
-echo "compare-revisions: $identical of $total cases bit-identical ($revA vs $revB)"
+echo "compare-revisions: $identical of $total outputs bit-identical ($revA vs $revB)"
 exit $status
