@@ -4,7 +4,9 @@
 // library with the drivers, the epoch and every sample of h+ and hx of
 // genwave at 100 Mpc, inclination 0.4, 4096 Hz (CASE.genwave.txt).
 //
-//   dumpOutputs OUTDIR [CASE ...]     (all cases when none is named)
+//   dumpOutputs OUTDIR [--road | --genwave] [CASE ...]
+//
+// All cases when none is named; --road or --genwave writes only that output.
 #include "bench/roadCases.h"
 
 #if __has_include("driver/genwave.h")
@@ -96,20 +98,33 @@ bool dumpCase(const roadbench::Binary &b, const std::string &dir)
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTDIR [CASE ...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTDIR [--road | --genwave] [CASE ...]\n", argv[0]);
         return 2;
+    }
+    int first = 2;
+    bool road = true, wave = true;
+    if (argc > 2 && std::strcmp(argv[2], "--road") == 0) {
+        wave = false;
+        ++first;
+    } else if (argc > 2 && std::strcmp(argv[2], "--genwave") == 0) {
+        road = false;
+        ++first;
     }
     int failures = 0, matched = 0;
     for (const auto &b : roadbench::kCases) {
-        bool wanted = argc == 2;
-        for (int k = 2; k < argc; ++k)
+        bool wanted = argc == first;
+        for (int k = first; k < argc; ++k)
             wanted = wanted || std::strcmp(argv[k], b.name) == 0;
         if (!wanted)
             continue;
         ++matched;
-        failures += dumpCase(b, argv[1]) ? 0 : 1;
+        if (road)
+            failures += dumpCase(b, argv[1]) ? 0 : 1;
 #ifdef EOB_DUMP_GENWAVE
-        failures += dumpGenwave(b, argv[1]) ? 0 : 1;
+        if (wave)
+            failures += dumpGenwave(b, argv[1]) ? 0 : 1;
+#else
+        (void)wave;
 #endif
     }
     if (matched == 0) {

@@ -306,8 +306,9 @@ bool takeDerivatives(const REAL8 values[14], SpinEOBParams *params, RvecParts &s
 }
 
 // Steps 8 to 11: the record takes the spins of the state and the coefficients
-// refilled for them, with the orbital frame of the velocity dH/dp* = s.g[3..5].
-void refreshRecord(const REAL8 values[14], SpinEOBParams *params, const RvecParts &s)
+// refilled for them, with the orbital frame of the velocity dH/dp* = s.g[3..5]
+// (the factorized-waveform coefficients only when fillWaveform is set).
+void refreshRecord(const REAL8 values[14], SpinEOBParams *params, const RvecParts &s, bool fillWaveform = true)
 {
     const double m1 = params->m1, m2 = params->m2, eta = params->eta;
     const double *x = values, *n = s.n, *Lhat = s.Lhat;
@@ -350,13 +351,15 @@ void refreshRecord(const REAL8 values[14], SpinEOBParams *params, const RvecPart
     params->a = s.a;
 
     // 11. Refill the factorized-waveform and Hamiltonian coefficients.
-    if (get_VersionFlag() == 3)
-        (void)EccPrec_CalcSpinPrecFacWaveformCoefficients(params->hCoeffs, m1, m2, eta, chi, chiS, chiA, chiS_r,
-                                                          chiS_lam, chiS_LN, chiA_r, chiA_lam, chiA_LN,
-                                                          kEccPrecVersion);
-    else
-        (void)VekSimIMREOBCalcSpinPrecFacWaveformCoefficients(params->hCoeffs, m1, m2, eta, chi, chiS, chiA,
-                                                              kCoeffVersion);
+    if (fillWaveform) {
+        if (get_VersionFlag() == 3)
+            (void)EccPrec_CalcSpinPrecFacWaveformCoefficients(params->hCoeffs, m1, m2, eta, chi, chiS, chiA, chiS_r,
+                                                              chiS_lam, chiS_LN, chiA_r, chiA_lam, chiA_LN,
+                                                              kEccPrecVersion);
+        else
+            (void)VekSimIMREOBCalcSpinPrecFacWaveformCoefficients(params->hCoeffs, m1, m2, eta, chi, chiS, chiA,
+                                                                  kCoeffVersion);
+    }
     (void)VekSimIMRCalculateSpinPrecEOBHCoeffs_v2(params->hamCoeffs, eta, s.a, s.S_con, kCoeffVersion,
                                                   params->hyperParams);
 }
@@ -498,7 +501,11 @@ bool eob::PrecessingFrequencyMemo::grow()
     return true;
 }
 
-EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBCalcOmega(const REAL8 values[14], SpinEOBParams *params)
+namespace {
+
+// The frequency; with recordGivenBack a remembered state leaves the
+// factorized-waveform coefficients as they are.
+double precessingFrequency(const REAL8 values[14], SpinEOBParams *params, bool recordGivenBack)
 {
     // A state the active memo has seen: the record refreshed from the
     // remembered velocity, as the conservative equations leave it.
@@ -512,7 +519,7 @@ EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBCalcOmega(const REAL8 values[14], SpinEOBPa
             for (int i = 0; i < 3; ++i)
                 parts.g[3 + i] = seen->velocity[i];
             params->tortoise = 1;
-            refreshRecord(values, params, parts);
+            refreshRecord(values, params, parts, !recordGivenBack);
             return seen->omega;
         }
     }
@@ -578,4 +585,16 @@ EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBCalcOmega(const REAL8 values[14], SpinEOBPa
     if (memo)
         memo->remember(key, parts.g + 3, omega);
     return omega;
+}
+
+} // namespace
+
+EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBCalcOmega(const REAL8 values[14], SpinEOBParams *params)
+{
+    return precessingFrequency(values, params, false);
+}
+
+REAL8 eob::precessingFrequencyRecordGivenBack(const REAL8 values[14], SpinEOBParams *params)
+{
+    return precessingFrequency(values, params, true);
 }

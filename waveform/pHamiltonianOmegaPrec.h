@@ -80,6 +80,11 @@ private:
     PrecessingFrequencyMemo *outer_ = nullptr;
 };
 
+/* VekSimIMRSpinPrecEOBCalcOmega for a caller that gives the factorized-waveform
+ * coefficient record back afterwards: a state the active memo remembers then
+ * leaves that record as it is. */
+REAL8 precessingFrequencyRecordGivenBack(const REAL8 values[14], SpinEOBParams *params);
+
 } // namespace eob
 #endif
 
