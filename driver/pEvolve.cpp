@@ -23,6 +23,7 @@
 #include "../support/logMacros.h"
 #include "../support/myUtils.h"
 #include "../support/pUtils.h"
+#include "../hamiltonian/pHamiltonianInternal.h"
 #include "../waveform/pHamiltonianOmegaPrec.h"
 #include "pDebugTables.h"
 #include "pDriverInternal.h"
@@ -271,7 +272,11 @@ private:
     ModeTable modes_;
     PrecessingRun r_;
     int step_ = 0;
-    std::optional<eob::PrecessingFrequencyMemo> frequencyMemo_;
+    struct FrequencyMemos {
+        eob::PrecessingFrequencyMemo precessing;
+        eob::AlignedNonKeplerMemo aligned;
+    };
+    std::optional<FrequencyMemos> frequencyMemos_;
 
     // Derived quantities (M in solar masses).
     double M_ = 0.0, Msec_ = 0.0, dtM_ = 0.0, amp0_ = 0.0, MfMin_ = 0.0;
@@ -438,9 +443,9 @@ bool PrecessingDriver::fineStage()
         if (!finePass())
             return false;
         // The later stages evaluate the modes of every fine and coarse sample
-        // once per mode and stage: the precessing frequency of a state is
-        // remembered until the coarse modes are done.
-        frequencyMemo_.emplace();
+        // once per mode and stage: the frequencies of a state are remembered
+        // until the coarse modes are done.
+        frequencyMemos_.emplace();
         if (!framesAtPeak(rerun) || !nqcCoefficients(rerun))
             return false;
         if (in_.e0 == 0.0 || !(rISCO_ > 3.0))
@@ -597,7 +602,7 @@ bool PrecessingDriver::join()
                           "AdaS+HiS+RDpatch");
     const bool coarseModes = SEOBCalculateSphHarmListhlmAmpPhase(&r_.hlmCoarse, modes_.pairs, kNModes, r_.coarse,
                                                                  r_.nqcList, r_.params, 1) == 0;
-    frequencyMemo_.reset();
+    frequencyMemos_.reset();
     if (!coarseModes) {
         LOG_CRIT("The modes along the coarse dynamics could not be computed.");
         return false;

@@ -60,6 +60,49 @@ double GSLSpinAlignedHamiltonianWrapper(double x, void *args);     // x, p
 double GSLSpinAlignedHamiltonianWrapper_SA(double x, void *args);  // (r, -, -, prT, pphi/r, -)
 double GSLSpinPrecHamiltonianWrapper(double x, void *args);        // x, pT, S1, S2 (M^2 spins)
 
+namespace eob {
+
+// While an object of this class lives, VekSimIMRSpinAlignedEOBNonKeplerCoeff
+// on its thread remembers the coefficient of every (r, p_phi) it succeeds on,
+// for the record contents it reads (eta, the spins and their combinations, the
+// tortoise flag and the Hamiltonian coefficients): the mode stages of a
+// spin-aligned run ask for it at every sample once per mode and stage. A
+// change of those contents forgets everything. Objects nest; the table comes
+// from the tracked allocator and grows as needed (without it nothing is
+// remembered). Exported for the tests only.
+class EOB_EXPORT AlignedNonKeplerMemo {
+public:
+    AlignedNonKeplerMemo();
+    ~AlignedNonKeplerMemo();
+    AlignedNonKeplerMemo(const AlignedNonKeplerMemo &) = delete;
+    AlignedNonKeplerMemo &operator=(const AlignedNonKeplerMemo &) = delete;
+
+    struct Context {
+        const SpinEOBParams *params;
+        double eta, s1[3], s2[3], sigmaKerr[3], sigmaStar[3];
+        double coeffs[14]; // KK .. dSS in record order
+        INT4 tortoise, spare;
+    };
+    struct Entry {
+        double r, pphi, K;
+        uint64_t used;
+    };
+    static AlignedNonKeplerMemo *active();
+    // The remembered coefficient of (r, pphi) for the record as it is now.
+    bool find(const SpinEOBParams *params, double r, double pphi, double *K);
+    void remember(double r, double pphi, double K);
+
+private:
+    bool grow();
+    Context context_{};
+    bool haveContext_ = false;
+    Entry *table_ = nullptr;
+    uint64_t capacity_ = 0, count_ = 0;
+    AlignedNonKeplerMemo *outer_ = nullptr;
+};
+
+} // namespace eob
+
 namespace eob_ham {
 
 // Evaluation counter of the benchmark builds; nothing in other builds.
