@@ -19,11 +19,67 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace dyntest {
+
+using Vec3 = std::array<double, 3>;
+using Rates4 = std::array<double, 4>;   // spin-aligned state or rates: r, phi, prT, pphi
+using State14 = std::array<double, 14>; // precessing state or rates
+
+constexpr double kMsun = 4.92549095e-6; // one solar mass in seconds
+constexpr double kDeltaT = 1.0 / 4096;  // s
+constexpr double kFineStep = 0.02;      // M
+
+struct ParamsDeleter {
+    void operator()(SpinEOBParams *p) const { DestroySpinEOBParams(p); }
+};
+using Params = std::unique_ptr<SpinEOBParams, ParamsDeleter>;
+
+// A run's parameter record (solar masses, dimensionless spins).
+inline Params makeRun(double m1, double m2, const Vec3 &chi1, const Vec3 &chi2, double e0 = 0.0,
+                      const HyperParams *hp = nullptr)
+{
+    return Params(CreateSpinEOBParams(m1, m2, chi1[0], chi1[1], chi1[2], chi2[0], chi2[1], chi2[2], hp, e0));
+}
+
+// M f of a gravitational-wave frequency in Hz.
+inline double mf(const SpinEOBParams *p, double fHz) { return fHz * (p->m1 + p->m2) * kMsun; }
+
+inline Vec3 cross(const Vec3 &a, const Vec3 &b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+inline double dot(const Vec3 &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline double norm(const Vec3 &a) { return std::sqrt(dot(a, a)); }
+
+// The spin-aligned state (r, phi, prT, pphi) in the precessing layout: the
+// body at phase phi in the x-y plane, spins along z.
+inline State14 planarState(const Rates4 &y, const SpinEOBParams *p)
+{
+    const double r = y[0], phi = y[1], prT = y[2], pphi = y[3];
+    const double c = std::cos(phi), s = std::sin(phi);
+    return {r * c, r * s, 0.0, prT * c - pphi / r * s, prT * s + pphi / r * c, 0.0, 0.0, 0.0,
+            p->s1Vec->data[2], 0.0, 0.0, p->s2Vec->data[2], phi, 0.0};
+}
+
+// Aligned rates of a planar precessing state g with rates d: dr/dt, omega,
+// d(n . pT)/dt and d(x cross pT)_z/dt.
+inline Rates4 planarRates(const State14 &g, const State14 &d)
+{
+    const Vec3 x{g[0], g[1], g[2]}, pT{g[3], g[4], g[5]};
+    const Vec3 xDot{d[0], d[1], d[2]}, pTDot{d[3], d[4], d[5]};
+    const double r = norm(x);
+    const Vec3 n{x[0] / r, x[1] / r, x[2] / r};
+    const double rDot = dot(xDot, n);
+    Vec3 nDot{};
+    for (int i = 0; i < 3; ++i)
+        nDot[i] = (xDot[i] - n[i] * rDot) / r;
+    return {rDot, d[12], dot(pTDot, n) + dot(pT, nDot), cross(xDot, pT)[2] + cross(x, pTDot)[2]};
+}
 
 // Angular momentum of the circular orbit at separation r of the conservative
 // aligned dynamics: the root of dprT/dt(pphi) = 0 at prT = 0 (secant method
@@ -47,12 +103,6 @@ inline double circularPphi(SpinEOBParams *p, double r)
     }
     return b;
 }
-
-using Vec3 = std::array<double, 3>;
-
-constexpr double kMsun = 4.92549095e-6; // one solar mass in seconds
-constexpr double kDeltaT = 1.0 / 4096;  // s
-constexpr double kFineStep = 0.02;      // M
 
 // A binary and the start of its run: masses in solar masses, dimensionless
 // spins, initial eccentricity.
