@@ -1,8 +1,9 @@
-// Shared helpers of the amplitude-residual and eccentric-mode tests: a
-// parameter record with a filled coefficient record, and one sample of a
-// binary (polar and Cartesian state, velocity, Hamiltonian, r omega) on a
-// circular orbit of the spin-aligned EOB Hamiltonian or of a test particle
-// around a Schwarzschild hole.
+// Shared helpers of the amplitude-residual, eccentric-mode and
+// radiation-reaction tests: a parameter record with a filled coefficient
+// record, one sample of a binary (polar and Cartesian state, velocity,
+// Hamiltonian, r omega) on a circular orbit of the spin-aligned EOB
+// Hamiltonian or of a test particle around a Schwarzschild hole, and the
+// orbit points at which the eccentric radiation-reaction factors are taken.
 #ifndef EOBWAVE_TESTS_ECCTESTSUPPORT_H
 #define EOBWAVE_TESTS_ECCTESTSUPPORT_H
 
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace ecctest {
 
@@ -162,6 +165,36 @@ inline bool hasEccentricAdditive(int l, int m)
 {
     const int key = 10 * l + m;
     return key == 31 || key == 41;
+}
+
+// A point of an orbit as the eccentric radiation-reaction factors take it:
+// symmetric mass ratio, aligned spins, r, dr/dt and d2r/dt2.
+struct Orbit {
+    double eta, chi1, chi2, r, rdot, rddot;
+};
+
+// The state with given eccentric variables x1 = r rdot^2 and x2 = r^2 rddot.
+inline Orbit withEccentricVariables(double eta, double chi1, double chi2, double r, double x1, double x2)
+{
+    return {eta, chi1, chi2, r, std::sqrt(x1 / r), x2 / (r * r)};
+}
+
+inline double relDiff(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
+
+// Generic bound orbits: mass ratios up to about 1:20, spins in [-1, 1],
+// separations rMin-60 M, radial velocities and accelerations of eccentric
+// orbits (x2 in [-0.9, x2Max]); the same orbits for the same seed.
+inline std::vector<Orbit> randomOrbits(unsigned seed, int n, double rMin, double x2Max)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> eta(0.045, 0.25), chi(-1.0, 1.0), r(rMin, 60.0), rdot(-0.3, 0.3);
+    std::uniform_real_distribution<double> x2(-0.9, x2Max);
+    std::vector<Orbit> out;
+    for (int k = 0; k < n; ++k) {
+        const double rr = r(gen);
+        out.push_back({eta(gen), chi(gen), chi(gen), rr, rdot(gen), x2(gen) / (rr * rr)});
+    }
+    return out;
 }
 
 } // namespace ecctest
