@@ -3,7 +3,8 @@
 // record, one sample of a binary (polar and Cartesian state, velocity,
 // Hamiltonian, r omega) on a circular orbit of the spin-aligned EOB
 // Hamiltonian or of a test particle around a Schwarzschild hole, and the
-// orbit points at which the eccentric radiation-reaction factors are taken.
+// orbit points at which the eccentric radiation-reaction factors are taken;
+// a fixture that lets level-1 messages through.
 #ifndef EOBWAVE_TESTS_ECCTESTSUPPORT_H
 #define EOBWAVE_TESTS_ECCTESTSUPPORT_H
 
@@ -11,11 +12,15 @@
 #include "hamiltonian/pHamiltonian.h"
 #include "waveform/newFactorizedWaveform.h"
 #include "waveform/newFactorizedWaveformEcc.h"
+#include "myLog.h"
 #include "waveform/pFactorizedWaveform.h"
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -66,6 +71,18 @@ struct Sample {
     REAL8Vector polarView() { return REAL8Vector{4, polar.data()}; }
     REAL8Vector cartView() { return REAL8Vector{14, cart.data()}; }
 };
+
+// Lets level-1 messages through for the length of a test.
+class LoggedTest : public testing::Test {
+protected:
+    void SetUp() override { LOG_SetPrintDebugLogFlag(1); }
+    void TearDown() override { LOG_SetPrintDebugLogFlag(0); }
+};
+
+inline bool sameRecord(const FacWaveformCoefficients &a, const FacWaveformCoefficients &b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // The spin-aligned vector Hamiltonian (real, units of M) at (r, prT = 0, pphi).
 inline double alignedHreal(SpinEOBParams *p, double r, double pphi)
@@ -126,6 +143,16 @@ inline Sample eobCircular(SpinEOBParams *p, double r, double phi = 0.3)
     const double polar[4] = {r, phi, 0.0, pphi};
     const double omega = VekSimIMRSpinAlignedEOBCalcOmega(polar, p, 1e-4);
     return makeSample(p, r, pphi, omega, alignedHreal(p, r, pphi), phi);
+}
+
+// An eccentric sample: the circular state of r with a radial velocity and a
+// frequency off the circular one.
+inline Sample eccentricSample(SpinEOBParams *p, double r)
+{
+    Sample s = eobCircular(p, r);
+    s.rdot = 0.04;
+    s.rOmega *= 1.15;
+    return s;
 }
 
 // eulerlog_m(v) as the mode evaluators form it.
