@@ -42,6 +42,26 @@ using dyntest::Vec3;
 inline INT4 kModes[5][2] = {{2, 2}, {2, 1}, {3, 3}, {4, 4}, {5, 5}};
 constexpr UINT4 kModeCount = 5;
 
+// Owners of the lists the merger stages hand out; each releases its list.
+struct NQCListOwner {
+    SphHarmListEOBNonQCCoeffs *list = nullptr;
+    ~NQCListOwner() { DestroySphHarmListEOBNonQCCoeffs(list); }
+    const EOBNonQCCoeffs *of(int l, int m) const
+    {
+        const SphHarmListEOBNonQCCoeffs *n = SphHarmListEOBNonQCCoeffs_GetMode(list, l, m);
+        return n ? n->nqcCoeffs : nullptr;
+    }
+};
+struct ModeListOwner {
+    SphHarmListCAmpPhaseSequence *list = nullptr;
+    ~ModeListOwner() { DestroySphHarmListCAmpPhaseSequence(list); }
+    const CAmpPhaseSequence *mode(int l, int m) const
+    {
+        const SphHarmListCAmpPhaseSequence *n = SphHarmListCAmpPhaseSequence_GetMode(list, l, m);
+        return n ? n->sequence : nullptr;
+    }
+};
+
 // What the rest of a run leaves after the fine road; every member is
 // released by the destructor.
 struct WholeWaveform {
