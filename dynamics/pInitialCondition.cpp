@@ -6,12 +6,14 @@
 #include "../waveform/pFactorizedWaveform.h"
 #include "failValue.h"
 #include "logMacros.h"
+#include "myLog.h"
 #include "myUtils.h"
 #include "pSpinEOBParams.h"
 #include "pUtils.h"
 
 #include <gsl/gsl_blas.h>
 #include <gsl/gsl_deriv.h>
+#include <gsl/gsl_errno.h>
 
 #include <cmath>
 
@@ -85,6 +87,38 @@ Rotation::Rotation()
 void Rotation::set(const double r[3], const double v[3], const double L[3])
 {
     CalculateRotationMatrix(&m_.matrix, &inv_.matrix, r, v, L);
+}
+
+Solver::Solver(std::size_t n)
+    : s(gsl_multiroot_fsolver_alloc(gsl_multiroot_fsolver_hybrids, n)), x(gsl_vector_alloc(n))
+{
+}
+
+Solver::~Solver()
+{
+    if (s)
+        gsl_multiroot_fsolver_free(s);
+    if (x)
+        gsl_vector_free(x);
+}
+
+int iterateToResidual(Solver &solver, gsl_multiroot_function *F, double tolerance, int maxPasses)
+{
+    if (gsl_multiroot_fsolver_set(solver.s, F, solver.x) != GSL_SUCCESS) {
+        print_warning("Error in GSL iteration function!\n");
+        return -1;
+    }
+    int status = GSL_CONTINUE;
+    int passes = 0;
+    do {
+        if (gsl_multiroot_fsolver_iterate(solver.s) != GSL_SUCCESS) {
+            print_warning("Error in GSL iteration function!\n");
+            return -1;
+        }
+        status = gsl_multiroot_test_residual(gsl_multiroot_fsolver_f(solver.s), tolerance);
+        ++passes;
+    } while (status == GSL_CONTINUE && passes <= maxPasses);
+    return status;
 }
 
 void firstFrame(double inc, SolveVectors &v)

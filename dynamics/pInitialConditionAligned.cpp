@@ -13,7 +13,6 @@
 #include "../waveform/pEnergyFlux.h"
 #include "failValue.h"
 #include "logMacros.h"
-#include "myLog.h"
 #include "pUtils.h"
 
 #include <gsl/gsl_deriv.h>
@@ -29,22 +28,6 @@ constexpr double kRootTolerance = 1e-10;
 constexpr int kMaxIterations = 100;
 // Step of the second derivatives.
 constexpr double kStepSize = 1e-4;
-
-// The root finder and its guess vector, released on every path.
-struct Solver {
-    gsl_multiroot_fsolver *s = nullptr;
-    gsl_vector *x = nullptr;
-    Solver() = default;
-    Solver(const Solver &) = delete;
-    Solver &operator=(const Solver &) = delete;
-    ~Solver()
-    {
-        if (s)
-            gsl_multiroot_fsolver_free(s);
-        if (x)
-            gsl_vector_free(x);
-    }
-};
 
 } // namespace
 
@@ -195,31 +178,15 @@ int EOBInitialConditions(REAL8Vector *IC, double m1, double m2, double fMin, dou
     }
 
     // 8. Root solve.
-    Solver solver;
-    solver.s = gsl_multiroot_fsolver_alloc(gsl_multiroot_fsolver_hybrids, 3);
-    solver.x = gsl_vector_alloc(3);
-    if (!solver.s || !solver.x)
+    Solver solver(3);
+    if (!solver.ready())
         return -1;
     for (size_t i = 0; i < 3; ++i)
         gsl_vector_set(solver.x, i, guess[i]);
     gsl_multiroot_function F{VekFindSphericalOrbit, 3, &rp};
     // A guess at which the residuals cannot be formed leaves nothing to
     // iterate from.
-    if (gsl_multiroot_fsolver_set(solver.s, &F, solver.x) != GSL_SUCCESS) {
-        print_warning("Error in GSL iteration function!\n");
-        return -1;
-    }
-    int status = GSL_CONTINUE;
-    int iter = 0;
-    do {
-        if (gsl_multiroot_fsolver_iterate(solver.s) != GSL_SUCCESS) {
-            print_warning("Error in GSL iteration function!\n");
-            return -1;
-        }
-        status = gsl_multiroot_test_residual(gsl_multiroot_fsolver_f(solver.s), kRootTolerance);
-        ++iter;
-    } while (status == GSL_CONTINUE && iter <= kMaxIterations);
-    if (status != GSL_SUCCESS)
+    if (iterateToResidual(solver, &F, kRootTolerance, kMaxIterations) != GSL_SUCCESS)
         return -1;
 
     // 9. Second frame.

@@ -47,22 +47,6 @@ constexpr double kTrialPeriods = 8.0;
 // Longest trial (units of M): 2e5 samples.
 constexpr double kTrialMaxTime = 1e5;
 
-// The root finder and its guess vector, released on every path.
-struct Solver {
-    gsl_multiroot_fsolver *s = nullptr;
-    gsl_vector *x = nullptr;
-    Solver() = default;
-    Solver(const Solver &) = delete;
-    Solver &operator=(const Solver &) = delete;
-    ~Solver()
-    {
-        if (s)
-            gsl_multiroot_fsolver_free(s);
-        if (x)
-            gsl_vector_free(x);
-    }
-};
-
 // What a trial integration leaves behind, released on every path.
 struct TrialResources {
     REAL8Array *array = nullptr;
@@ -207,29 +191,16 @@ int EOBInitialConditionsPrec_epi(REAL8Vector *IC, double m1, double m2, double p
     }
 
     // 6. Root solve.
-    Solver solver;
-    solver.s = gsl_multiroot_fsolver_alloc(gsl_multiroot_fsolver_hybrids, 3);
-    solver.x = gsl_vector_alloc(3);
-    if (!solver.s || !solver.x)
+    eob_ic::Solver solver(3);
+    if (!solver.ready())
         return -1;
     gsl_vector_set(solver.x, 0, 0.0);
     gsl_vector_set(solver.x, 1, 0.0);
     gsl_vector_set(solver.x, 2, std::sqrt(p));
     gsl_multiroot_function F{FindSphericalOrbit, 3, &tp};
-    if (gsl_multiroot_fsolver_set(solver.s, &F, solver.x) != GSL_SUCCESS) {
-        print_warning("Error in GSL iteration function!\n");
+    const int status = eob_ic::iterateToResidual(solver, &F, kTurningTolerance * energyScale, kTurningMaxIterations);
+    if (status == -1)
         return -1;
-    }
-    int status = GSL_CONTINUE;
-    int count = 0;
-    do {
-        if (gsl_multiroot_fsolver_iterate(solver.s) != GSL_SUCCESS) {
-            print_warning("Error in GSL iteration function!\n");
-            return -1;
-        }
-        status = gsl_multiroot_test_residual(gsl_multiroot_fsolver_f(solver.s), kTurningTolerance * energyScale);
-        ++count;
-    } while (status == GSL_CONTINUE && count <= kTurningMaxIterations);
     if (status != GSL_SUCCESS) {
         LOG_CRIT("Exceed maximun iteration steps, quit");
         return -1;
@@ -437,10 +408,8 @@ EOB_EXPORT int SEOBComputeExactEquatorialInitialCondition(REAL8 *out, REAL8 fMin
     sp.params = params;
 
     // 5. Root solve.
-    Solver solver;
-    solver.s = gsl_multiroot_fsolver_alloc(gsl_multiroot_fsolver_hybrids, 2);
-    solver.x = gsl_vector_alloc(2);
-    if (!solver.s || !solver.x)
+    eob_ic::Solver solver(2);
+    if (!solver.ready())
         return -1;
     gsl_vector_set(solver.x, 0, sp.r0);
     gsl_vector_set(solver.x, 1, sp.pphi0);

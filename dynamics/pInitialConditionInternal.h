@@ -17,7 +17,10 @@
 #include "pInitialCondition.h"
 
 #include <gsl/gsl_matrix.h>
+#include <gsl/gsl_multiroots.h>
 #include <gsl/gsl_vector.h>
+
+#include <cstddef>
 
 // Spherical-orbit solves for the aligned-spin and the precessing Hamiltonian.
 // IC receives x, the tortoise momentum, S1 and S2 (units of M^2) in entries
@@ -123,6 +126,26 @@ void rotateAll(const gsl_matrix *R, SolveVectors &v);
 // cross product, each normalised), applied to every vector; afterwards
 // qCart = (r, 0, 0) and pCart = (0, |p|, 0).
 void secondFrame(SolveVectors &v, Rotation &R2);
+
+// GSL's hybrids root finder of n unknowns and its guess vector, released on
+// every path; ready() is false when either could not be made.
+struct Solver {
+    gsl_multiroot_fsolver *s;
+    gsl_vector *x;
+    explicit Solver(std::size_t n);
+    ~Solver();
+    Solver(const Solver &) = delete;
+    Solver &operator=(const Solver &) = delete;
+    bool ready() const { return s && x; }
+};
+
+// Sets the solver at its guess x for F and iterates until the summed
+// residual falls below tolerance, with at most maxPasses passes beyond the
+// first. A guess at which the residuals cannot be formed, or a pass that
+// fails, ends it with the warning "Error in GSL iteration function!" and -1;
+// otherwise it returns the last residual test: GSL_SUCCESS, or GSL_CONTINUE
+// when the passes ran out.
+int iterateToResidual(Solver &solver, gsl_multiroot_function *F, double tolerance, int maxPasses);
 
 using DeltaFunction = REAL8 (*)(const HamiltonianCoeffs *, REAL8, REAL8, REAL8);
 // Conversion of the radial momentum to its tortoise form when the saved

@@ -53,22 +53,6 @@ constexpr int kNoProgressPeriod = 5;
 // Which first derivatives a caller needs.
 enum : unsigned { kNeedX = 1u, kNeedPy = 2u, kNeedPz = 4u, kNeedAll = 7u };
 
-// The root finder and its guess vector, released on every path.
-struct Solver {
-    gsl_multiroot_fsolver *s = nullptr;
-    gsl_vector *x = nullptr;
-    Solver() = default;
-    Solver(const Solver &) = delete;
-    Solver &operator=(const Solver &) = delete;
-    ~Solver()
-    {
-        if (s)
-            gsl_multiroot_fsolver_free(s);
-        if (x)
-            gsl_vector_free(x);
-    }
-};
-
 // Flux-free precessing rates at the Cartesian state values[0..11] (spins in
 // solar masses squared): the spins are normalised by M^2 in place for the
 // call and scaled back afterwards; the phases are 0. Returns the status of
@@ -142,7 +126,7 @@ bool firstDerivatives(double values[12], SpinEOBParams *params, unsigned need, d
 }
 
 // Sets the solver to the guess (X0, X1, X2).
-int setGuess(Solver &solver, gsl_multiroot_function *F, double X0, double X1, double X2)
+int setGuess(eob_ic::Solver &solver, gsl_multiroot_function *F, double X0, double X1, double X2)
 {
     gsl_vector_set(solver.x, 0, X0);
     gsl_vector_set(solver.x, 1, X1);
@@ -271,10 +255,8 @@ int solvePrecessing(Start kind, REAL8Vector *IC, double m1, double m2, double fM
     rotateFrameAndSpins(R1.matrix(), sv);
 
     // 3. The root finder.
-    Solver solver;
-    solver.s = gsl_multiroot_fsolver_alloc(gsl_multiroot_fsolver_hybrids, 3);
-    solver.x = gsl_vector_alloc(3);
-    if (!solver.s || !solver.x)
+    Solver solver(3);
+    if (!solver.ready())
         return -1;
 
     // 4. Target frequency and residual parameters; the conservative start

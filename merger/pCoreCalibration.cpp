@@ -79,11 +79,26 @@ struct AttachmentValues {
     double omega, r;
 };
 
+// What the steps of one calibration pass on: the work series, the spline
+// they share, the spins at which the numerical-relativity fits are read, the
+// attachment time of the mode and omega and r there.
+struct Calibration {
+    CalibrationSeries series;
+    eob::Spline spline;
+    double chi1p, chi2p;
+    double tAP = 0.0;
+    AttachmentValues ap{};
+    Calibration(UINT4 N, double chi1, double chi2) : series(N), chi1p(chi1), chi2p(chi2) {}
+};
+
 // Steps 7 to 12: the interpolated ratios and residuals, the floored
 // numerical-relativity amplitude, the calibration values and their test.
-int calibrate(SpinEOBParams *params, int l, int m, double m1, double m2, double chi1p, double chi2p, double tAP,
-              const AttachmentValues &ap, CalibrationSeries &series, eob::Spline &spline)
+int calibrate(SpinEOBParams *params, int l, int m, double m1, double m2, Calibration &c)
 {
+    const CalibrationSeries &series = c.series;
+    const double tAP = c.tAP, chi1p = c.chi1p, chi2p = c.chi2p;
+    const AttachmentValues &ap = c.ap;
+    eob::Spline &spline = c.spline;
     const REAL8Vector *tau = series.tau.get();
     bool ok = true;
     const double hOverRhoAP = at(spline, tau, series.hOverRho->data, tAP, &ok);
@@ -158,6 +173,18 @@ bool attachment(int l, int m, double tAP, const REAL8Vector *tau, const double *
     return true;
 }
 
+// Steps 1 to 5 of both calibrations: the checks, the work series and the
+// time grid, the attachment time of the mode and omega, r there from the
+// dynamics' omega and r.
+bool begin(Calibration &c, const SpinEOBParams *params, int l, int m, UINT4 N, double dt, double tPeak, double m1,
+           double m2, const double *omega, const double *r)
+{
+    if (!prepare(l, m, N, dt, c.series))
+        return false;
+    c.tAP = tPeak - VekSimIMREOBGetNRSpinPeakDeltaTv4(l, m, m1, m2, c.chi1p, c.chi2p, params->hyperParams);
+    return attachment(l, m, c.tAP, c.series.tau.get(), omega, r, c.spline, &c.ap);
+}
+
 } // namespace
 
 int VekSimIMREOBCalcCalibCoefficientHigherModesPrec(SpinEOBParams *params, INT4 l, INT4 m, SEOBdynamics *dyn,
@@ -168,17 +195,10 @@ int VekSimIMREOBCalcCalibCoefficientHigherModesPrec(SpinEOBParams *params, INT4 
         return -1;
     }
     const UINT4 N = dyn->length;
-    // 1.-3. Work series, mode, time grid.
-    CalibrationSeries series(N);
-    if (!prepare(l, m, N, dt, series))
-        return -1;
-
-    // 4., 5. Attachment time of this mode and omega, r there.
-    const double chi1p = params->chi1L_tPeakOmega, chi2p = params->chi2L_tPeakOmega;
-    const double tAP = tPeak - VekSimIMREOBGetNRSpinPeakDeltaTv4(l, m, m1, m2, chi1p, chi2p, params->hyperParams);
-    eob::Spline spline;
-    AttachmentValues ap;
-    if (!attachment(l, m, tAP, series.tau.get(), dyn->omega, dyn->r, spline, &ap))
+    // 1.-5. Work series, mode, time grid; attachment time of this mode (at
+    // the spins of the peak of omega) and omega, r there.
+    Calibration c(N, params->chi1L_tPeakOmega, params->chi2L_tPeakOmega);
+    if (!begin(c, params, l, m, N, dt, tPeak, m1, m2, dyn->omega, dyn->r))
         return -1;
 
     // 6. The uncalibrated circular and eccentric modes and residuals.
@@ -218,11 +238,11 @@ int VekSimIMREOBCalcCalibCoefficientHigherModesPrec(SpinEOBParams *params, INT4 
         if (VekSimIMRSpinEOBGetAmplitudeResidualPrecV2(&rhoE, &s.polarView, &s.cartView, v, s.rdot, rOmega, dyn->H[i],
                                                        l, m, params) != 0)
             return -1;
-        series.store(i, h, rho, hE, rhoE);
+        c.series.store(i, h, rho, hE, rhoE);
     }
 
     // 7.-12.
-    return calibrate(params, l, m, m1, m2, chi1p, chi2p, tAP, ap, series, spline);
+    return calibrate(params, l, m, m1, m2, c);
 }
 
 int VekSimIMREOBSACalcCalibCoefficientHigherModes(SpinEOBParams *params, INT4 l, INT4 m, SEOBSAdynamics *dyn,
@@ -233,15 +253,9 @@ int VekSimIMREOBSACalcCalibCoefficientHigherModes(SpinEOBParams *params, INT4 l,
         return -1;
     }
     const UINT4 N = dyn->length;
-    CalibrationSeries series(N);
-    if (!prepare(l, m, N, dt, series))
-        return -1;
-
     const double chi1p = params->chi1z, chi2p = params->chi2z;
-    const double tAP = tPeak - VekSimIMREOBGetNRSpinPeakDeltaTv4(l, m, m1, m2, chi1p, chi2p, params->hyperParams);
-    eob::Spline spline;
-    AttachmentValues ap;
-    if (!attachment(l, m, tAP, series.tau.get(), dyn->omega, dyn->r, spline, &ap))
+    Calibration c(N, chi1p, chi2p);
+    if (!begin(c, params, l, m, N, dt, tPeak, m1, m2, dyn->omega, dyn->r))
         return -1;
 
     // The coefficients once, uncalibrated, for the aligned spins of the run.
@@ -274,8 +288,8 @@ int VekSimIMREOBSACalcCalibCoefficientHigherModes(SpinEOBParams *params, INT4 l,
         if (VekSimIMRSpinEOBSAGetAmplitudeResidualPrecV2(&rhoE, &s.polarView, v, rdot, rOmega, dyn->H[i], l, m,
                                                          params) != 0)
             return -1;
-        series.store(i, h, rho, hE, rhoE);
+        c.series.store(i, h, rho, hE, rhoE);
     }
 
-    return calibrate(params, l, m, m1, m2, chi1p, chi2p, tAP, ap, series, spline);
+    return calibrate(params, l, m, m1, m2, c);
 }

@@ -165,11 +165,11 @@ int readShortOption(const Call &c)
 {
     // A plain char, as the C library returns it.
     char ch = *state.nextchar++;
-    const char *spec = std::strchr(c.shorts, ch);
+    const char *decl = std::strchr(c.shorts, ch);
     if (*state.nextchar == '\0')
         ++EXT_optind; // the cluster's last character: the element is used up
 
-    if (!spec || ch == ':' || ch == ';') {
+    if (!decl || ch == ':' || ch == ';') {
         if (c.printErrors)
             std::fprintf(stderr, "%s: invalid option -- '%c'\n", c.argv[0], ch);
         EXT_optopt = ch;
@@ -177,7 +177,7 @@ int readShortOption(const Call &c)
     }
 
     // "W;" in optstring: "-W name[=value]" is the long option --name.
-    if (spec[0] == 'W' && spec[1] == ';' && c.longopts) {
+    if (decl[0] == 'W' && decl[1] == ';' && c.longopts) {
         char *name;
         if (*state.nextchar != '\0') {
             name = state.nextchar;
@@ -193,8 +193,8 @@ int readShortOption(const Call &c)
         return readLongOption(c, false, "-W ");
     }
 
-    if (spec[1] == ':') {
-        if (spec[2] == ':') {
+    if (decl[1] == ':') {
+        if (decl[2] == ':') {
             // Optional argument: only the rest of this element.
             if (*state.nextchar != '\0') {
                 EXT_optarg = state.nextchar;

@@ -212,62 +212,104 @@ bool readCoordinates(INT4 ndim, va_list ap, const UINT4 *gridDims, UINT4 gridRan
     return inside;
 }
 
-// Where a checked REAL8Array access goes; -1 when refused.
-int64_t arrayIndex(const REAL8Array *array, INT4 ndim, va_list ap, const char *who)
+// The element of a checked REAL8Array access; null when refused.
+double *checkedElement(const REAL8Array *array, INT4 ndim, va_list ap, const char *who)
 {
     if (!array || !array->dims) {
         print_err("Error %s: The input REAL8Array is empty!\n", who);
-        return -1;
+        return nullptr;
     }
     if (ndim < 0 || ndim > INT4(kMaxRank)) {
         print_err("Error %s: dimension input %d is greater than max dimension %d", who, ndim, int(kMaxRank));
-        return -1;
+        return nullptr;
     }
     if (UINT4(ndim) != array->dims->length) {
         print_err("Error %s: The shape of input cood is not equal to the shape of the input array.\n", who);
-        return -1;
+        return nullptr;
     }
     UINT4 cood[kMaxRank];
     if (!readCoordinates(ndim, ap, array->dims->data, UINT4(ndim), nullptr, cood)) {
         print_err("Error %s: Incorrect index for REAL8Array.\n", who);
+        return nullptr;
+    }
+    return &array->data[Cood2Index(cood, array->dims->data, UINT4(ndim))];
+}
+
+// What the accessors of the two grids know of their cells: the kind's name,
+// the number of coordinates within a cell, the cell extents, and the element
+// at the cell coordinates.
+template <typename Array>
+struct Cells;
+
+template <>
+struct Cells<VectorArray> {
+    static constexpr const char *kind = "VectorArray";
+    static constexpr UINT4 rank = 1;
+    static const UINT4 *shape(const VectorArray *a) { return &a->vecLength; }
+    static double &element(gsl_vector *v, const UINT4 *cood) { return vectorElement(v, cood[0]); }
+};
+
+template <>
+struct Cells<MatrixArray> {
+    static constexpr const char *kind = "MatrixArray";
+    static constexpr UINT4 rank = 2;
+    static const UINT4 *shape(const MatrixArray *a) { return a->matShape; }
+    static double &element(gsl_matrix *m, const UINT4 *cood) { return matrixElement(m, cood[0], cood[1]); }
+};
+
+// The element at the grid coordinates followed by the cell coordinates,
+// unchecked.
+template <typename Array>
+double &cellElement(const Array *array, const UINT4 *cood)
+{
+    const UINT4 gridRank = array->dims->length;
+    return Cells<Array>::element(array->data[Cood2Index(cood, array->dims->data, gridRank)], cood + gridRank);
+}
+
+// The element of a checked VectorArray or MatrixArray access; null when
+// refused.
+template <typename Array>
+double *checkedElement(const Array *array, INT4 ndim, va_list ap, const char *who)
+{
+    using C = Cells<Array>;
+    if (!array || !array->dims || !array->data || !C::shape(array)) {
+        print_err("Error %s: The input %s is empty!\n", who, C::kind);
+        return nullptr;
+    }
+    const UINT4 gridRank = array->dims->length;
+    UINT4 cood[kMaxRank + C::rank];
+    if (ndim < 0 || UINT4(ndim) != gridRank + C::rank ||
+        !readCoordinates(ndim, ap, array->dims->data, gridRank, C::shape(array), cood)) {
+        print_err("Error %s: Incorrect index for %s.\n", who, C::kind);
+        return nullptr;
+    }
+    return &cellElement(array, cood);
+}
+
+// The checked variadic read and write of any of the three arrays: 0, or -1
+// after the message of the refused argument.
+template <typename Array>
+int getValue(REAL8 *out, const Array *array, INT4 ndim, va_list ap, const char *who)
+{
+    if (!out) {
+        print_err("Error %s: The output pointer is null.\n", who);
         return -1;
     }
-    return int64_t(Cood2Index(cood, array->dims->data, UINT4(ndim)));
+    const double *element = checkedElement(array, ndim, ap, who);
+    if (!element)
+        return -1;
+    *out = *element;
+    return 0;
 }
 
-// The element of a checked VectorArray access; null when refused.
-double *vectorArrayElement(const VectorArray *array, INT4 ndim, va_list ap, const char *who)
+template <typename Array>
+int setValue(REAL8 value, Array *array, INT4 ndim, va_list ap, const char *who)
 {
-    if (!array || !array->dims || !array->data) {
-        print_err("Error %s: The input VectorArray is empty!\n", who);
-        return nullptr;
-    }
-    const UINT4 gridRank = array->dims->length;
-    UINT4 cood[kMaxRank + 1];
-    if (ndim < 0 || UINT4(ndim) != gridRank + 1 ||
-        !readCoordinates(ndim, ap, array->dims->data, gridRank, &array->vecLength, cood)) {
-        print_err("Error %s: Incorrect index for VectorArray.\n", who);
-        return nullptr;
-    }
-    const uint64_t cell = Cood2Index(cood, array->dims->data, gridRank);
-    return &vectorElement(array->data[cell], cood[gridRank]);
-}
-
-double *matrixArrayElement(const MatrixArray *array, INT4 ndim, va_list ap, const char *who)
-{
-    if (!array || !array->dims || !array->data || !array->matShape) {
-        print_err("Error %s: The input MatrixArray is empty!\n", who);
-        return nullptr;
-    }
-    const UINT4 gridRank = array->dims->length;
-    UINT4 cood[kMaxRank + 2];
-    if (ndim < 0 || UINT4(ndim) != gridRank + 2 ||
-        !readCoordinates(ndim, ap, array->dims->data, gridRank, array->matShape, cood)) {
-        print_err("Error %s: Incorrect index for MatrixArray.\n", who);
-        return nullptr;
-    }
-    const uint64_t cell = Cood2Index(cood, array->dims->data, gridRank);
-    return &matrixElement(array->data[cell], cood[gridRank], cood[gridRank + 1]);
+    double *element = checkedElement(array, ndim, ap, who);
+    if (!element)
+        return -1;
+    *element = value;
+    return 0;
 }
 
 } // namespace
@@ -329,86 +371,56 @@ EOB_EXPORT void DestroyMatrixArray(MatrixArray *array)
 
 EOB_EXPORT int getArrayValue(REAL8 *out, const REAL8Array *array, INT4 ndim, ...)
 {
-    if (!out) {
-        print_err("Error %s: The output pointer is null.\n", "getArrayValue");
-        return -1;
-    }
     va_list ap;
     va_start(ap, ndim);
-    const int64_t index = arrayIndex(array, ndim, ap, "getArrayValue");
+    const int status = getValue(out, array, ndim, ap, "getArrayValue");
     va_end(ap);
-    if (index < 0)
-        return -1;
-    *out = array->data[index];
-    return 0;
+    return status;
 }
 
 EOB_EXPORT int setArrayValue(REAL8 value, REAL8Array *array, INT4 ndim, ...)
 {
     va_list ap;
     va_start(ap, ndim);
-    const int64_t index = arrayIndex(array, ndim, ap, "setArrayValue");
+    const int status = setValue(value, array, ndim, ap, "setArrayValue");
     va_end(ap);
-    if (index < 0)
-        return -1;
-    array->data[index] = value;
-    return 0;
+    return status;
 }
 
 EOB_EXPORT int getVectorArrayValue(REAL8 *out, const VectorArray *array, INT4 ndim, ...)
 {
-    if (!out) {
-        print_err("Error %s: The output pointer is null.\n", "getVectorArrayValue");
-        return -1;
-    }
     va_list ap;
     va_start(ap, ndim);
-    const double *element = vectorArrayElement(array, ndim, ap, "getVectorArrayValue");
+    const int status = getValue(out, array, ndim, ap, "getVectorArrayValue");
     va_end(ap);
-    if (!element)
-        return -1;
-    *out = *element;
-    return 0;
+    return status;
 }
 
 EOB_EXPORT int setVectorArrayValue(REAL8 value, VectorArray *array, INT4 ndim, ...)
 {
     va_list ap;
     va_start(ap, ndim);
-    double *element = vectorArrayElement(array, ndim, ap, "setVectorArrayValue");
+    const int status = setValue(value, array, ndim, ap, "setVectorArrayValue");
     va_end(ap);
-    if (!element)
-        return -1;
-    *element = value;
-    return 0;
+    return status;
 }
 
 EOB_EXPORT int getMatrixArrayValue(REAL8 *out, const MatrixArray *array, INT4 ndim, ...)
 {
-    if (!out) {
-        print_err("Error %s: The output pointer is null.\n", "getMatrixArrayValue");
-        return -1;
-    }
     va_list ap;
     va_start(ap, ndim);
-    const double *element = matrixArrayElement(array, ndim, ap, "getMatrixArrayValue");
+    const int status = getValue(out, array, ndim, ap, "getMatrixArrayValue");
     va_end(ap);
-    if (!element)
-        return -1;
-    *out = *element;
-    return 0;
+    return status;
 }
 
 EOB_EXPORT int setMatrixArrayValue(REAL8 value, MatrixArray *array, INT4 ndim, ...)
 {
     va_list ap;
     va_start(ap, ndim);
-    double *element = matrixArrayElement(array, ndim, ap, "setMatrixArrayValue");
+    const int status = setValue(value, array, ndim, ap, "setMatrixArrayValue");
     va_end(ap);
-    if (!element)
-        return -1;
-    *element = value;
-    return 0;
+    return status;
 }
 
 EOB_EXPORT int getArrayValue_comm(REAL8 *out, const REAL8Array *array, const UINT4 *cood)
@@ -424,30 +436,24 @@ EOB_EXPORT void setArrayValue_comm(REAL8 value, REAL8Array *array, const UINT4 *
 
 EOB_EXPORT int getVectorArrayValue_comm(REAL8 *out, const VectorArray *array, const UINT4 *cood)
 {
-    const UINT4 gridRank = array->dims->length;
-    *out = vectorElement(array->data[Cood2Index(cood, array->dims->data, gridRank)], cood[gridRank]);
+    *out = cellElement(array, cood);
     return 0;
 }
 
 EOB_EXPORT void setVectorArrayValue_comm(REAL8 value, VectorArray *array, const UINT4 *cood)
 {
-    const UINT4 gridRank = array->dims->length;
-    vectorElement(array->data[Cood2Index(cood, array->dims->data, gridRank)], cood[gridRank]) = value;
+    cellElement(array, cood) = value;
 }
 
 EOB_EXPORT int getMatrixArrayValue_comm(REAL8 *out, const MatrixArray *array, const UINT4 *cood)
 {
-    const UINT4 gridRank = array->dims->length;
-    *out = matrixElement(array->data[Cood2Index(cood, array->dims->data, gridRank)], cood[gridRank],
-                         cood[gridRank + 1]);
+    *out = cellElement(array, cood);
     return 0;
 }
 
 EOB_EXPORT void setMatrixArrayValue_comm(REAL8 value, MatrixArray *array, const UINT4 *cood)
 {
-    const UINT4 gridRank = array->dims->length;
-    matrixElement(array->data[Cood2Index(cood, array->dims->data, gridRank)], cood[gridRank], cood[gridRank + 1]) =
-        value;
+    cellElement(array, cood) = value;
 }
 
 EOB_EXPORT int MatrixArrayTranspose(MatrixArray *array)

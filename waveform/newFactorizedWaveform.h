@@ -160,6 +160,16 @@ constexpr UINT4 kFrequencyEntries = 12;
 bool checkVector(const REAL8Vector *vec, UINT4 length, const char *name);
 bool checkRecord(const void *out, const SpinEOBParams *params);
 
+/* Checks of an all-modes evaluator (highest l, output table and record,
+ * the polar state values and, unless the spins are aligned, the frequency
+ * part of the Cartesian state cartValues) and the one non-Keplerian
+ * coefficient K that all its modes share: the aligned form of values when
+ * params->alignedSpins, else the precessing form of cartValues, which leaves
+ * the coefficient record refilled for the spins of the state. False after
+ * the message of the failing check, or when K fails. */
+bool modeTableK(double *K, const void *table, const REAL8Vector *values, const REAL8Vector *cartValues, int lMax,
+                SpinEOBParams *params);
+
 /* Which complex-mode evaluator runs: precessing (Cartesian state, record kept
  * around the precessing frequency) or spin-aligned. */
 enum class Pipeline { Precessing, SpinAligned };

@@ -145,18 +145,10 @@ int eccentricModeTable(COMPLEX16 *hlmTable, const REAL8Vector *values, const REA
                        double rdot, double rOmega, double Hreal, int lMax, SpinEOBParams *params,
                        EccentricResidual generation)
 {
-    if (!facmodes::checkLMax(lMax))
-        return -1;
-    if (!checkRecord(hlmTable, params) || !checkVector(values, kPolarEntries, "values"))
-        return -1;
-    if (!params->alignedSpins && !checkVector(cartValues, kFrequencyEntries, "cartValues"))
-        return -1;
-
     // One K for every mode, without saving the record: the modes read it as
     // the precessing frequency refilled it.
-    const double K = params->alignedSpins ? VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params)
-                                          : VekSimIMRSpinPrecEOBNonKeplerCoeff(cartValues->data, params);
-    if (IsREAL8FailNaN(K))
+    double K;
+    if (!facmodes::modeTableK(&K, hlmTable, values, cartValues, lMax, params))
         return -1;
 
     const double eta = params->eta;

@@ -19,7 +19,6 @@ using cplx = std::complex<double>;
 
 using facmodes::checkRecord;
 using facmodes::checkVector;
-using facmodes::kFrequencyEntries;
 using facmodes::kPolarEntries;
 
 // One mode in flux form from the velocity vPhi of the Newtonian factor.
@@ -99,18 +98,10 @@ EOB_EXPORT int VekSimIMRSpinEOBFluxGetPrecSpinFactorizedWaveform(COMPLEX16 *hlmT
                                                                  const REAL8Vector *cartValues, REAL8 v,
                                                                  REAL8 Hreal, INT4 lMax, SpinEOBParams *params)
 {
-    if (!facmodes::checkLMax(lMax))
-        return -1;
-    if (!checkRecord(hlmTable, params) || !checkVector(values, kPolarEntries, "values"))
-        return -1;
-    if (!params->alignedSpins && !checkVector(cartValues, kFrequencyEntries, "cartValues"))
-        return -1;
-
     // One K for every mode; the precessing form leaves the record refilled
     // for the spins of the state, and the modes read it so.
-    const double K = params->alignedSpins ? VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params)
-                                          : VekSimIMRSpinPrecEOBNonKeplerCoeff(cartValues->data, params);
-    if (IsREAL8FailNaN(K))
+    double K;
+    if (!facmodes::modeTableK(&K, hlmTable, values, cartValues, lMax, params))
         return -1;
     return fluxModeTable(hlmTable, values, v, Hreal, lMax, K, params);
 }

@@ -373,6 +373,20 @@ bool checkRecord(const void *out, const SpinEOBParams *params)
     return false;
 }
 
+bool modeTableK(double *K, const void *table, const REAL8Vector *values, const REAL8Vector *cartValues, int lMax,
+                SpinEOBParams *params)
+{
+    if (!checkLMax(lMax))
+        return false;
+    if (!checkRecord(table, params) || !checkVector(values, kPolarEntries, "values"))
+        return false;
+    if (!params->alignedSpins && !checkVector(cartValues, kFrequencyEntries, "cartValues"))
+        return false;
+    *K = params->alignedSpins ? VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params)
+                              : VekSimIMRSpinPrecEOBNonKeplerCoeff(cartValues->data, params);
+    return !IsREAL8FailNaN(*K);
+}
+
 int complexModeFactors(ComplexModeFactors *out, const void *dest, const REAL8Vector *values,
                        const REAL8Vector *cartValues, double v, double Hreal, int l, int m, SpinEOBParams *params,
                        Pipeline pipeline)

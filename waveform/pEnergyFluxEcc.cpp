@@ -649,10 +649,12 @@ static_assert(exchangeSymmetric(kV4C2r) && exchangeSymmetric(kV4C2phi));
 static_assert(usesOnly(kV4C1r, kV4Factors) && usesOnly(kV4C2r, kV4Factors) && usesOnly(kV4C1phi, kV4Factors) &&
               usesOnly(kV4C2phi, kV4Factors));
 
-// The variables of one point of the orbit shared by V2 and V4, with N
-// floored at 0.01 (1 + x2 at 0.0001).
+// The variables of one point of the orbit that every variant reads: u and
+// its powers, x1 = rdot^2 / u, x2 = r rddot / u, 1 + x2, N = sqrt(1 + x2)
+// floored at sqrt(0.0001) = 0.01 (also for a NaN x2), the denominators Dr,
+// Dphi and the leading factors.
 struct OrbitPoint {
-    double u, u15, u2, x1, x2, N, Dr, Dphi, leadr, leadphi;
+    double u, u15, u2, x1, x2, onePlusX2, N, Dr, Dphi, leadr, leadphi;
 };
 
 OrbitPoint orbitPoint(double r, double rdot, double rddot)
@@ -664,8 +666,8 @@ OrbitPoint orbitPoint(double r, double rdot, double rddot)
     o.u2 = o.u15 * s;
     o.x1 = rdot * rdot / o.u;
     o.x2 = r * rddot / o.u;
-    const double onePlusX2 = 1.0 + o.x2;
-    o.N = onePlusX2 > 0.0001 ? std::sqrt(onePlusX2) : 0.01;
+    o.onePlusX2 = 1.0 + o.x2;
+    o.N = o.onePlusX2 > 0.0001 ? std::sqrt(o.onePlusX2) : 0.01;
     o.Dr = 6.0 + 7.0 * o.x1 - 5.0 * o.x2;
     o.Dphi = 12.0 + 29.0 * o.x1 - 10.0 * o.x2;
     o.leadr = (6.0 + 7.0 * o.x1 - 5.0 * o.x2) / 6.0;
@@ -692,40 +694,26 @@ EOB_EXPORT int CalculateEccCorrectionToFluxV3(REAL8 eta, REAL8 chi1, REAL8 chi2,
         return 0;
     }
 
-    const double u = 1.0 / r;
-    const double s = std::sqrt(u);
-    const double u15 = u * s;
-    const double u2 = u15 * s;
-    const double x1 = rdot * rdot / u;
-    const double x2 = r * rddot / u;
-    const double onePlusX2 = 1.0 + x2;
-    // N = sqrt(1 + x2), floored at sqrt(0.0001) = 0.01 (also for a NaN x2).
-    const double N = onePlusX2 > 0.0001 ? std::sqrt(onePlusX2) : 0.01;
-    const double N2 = N * N;
-    const double N4 = N2 * N2;
+    const OrbitPoint o = orbitPoint(r, rdot, rddot);
     const Binary b = makeBinary(eta, chi1, chi2);
-    const double Dr = 6.0 + 7.0 * x1 - 5.0 * x2;
-    const double Dphi = 12.0 + 29.0 * x1 - 10.0 * x2;
-
-    const double leadr = (6.0 + 7.0 * x1 - 5.0 * x2) / 6.0;
-    const double leadphi = 1.0 + 29.0 * x1 / 12.0 - 5.0 * x2 / 6.0;
+    const double N = o.N, N2 = N * N, N4 = N2 * N2;
 
     Powers p;
-    fillPowers(p, x1, x2);
+    fillPowers(p, o.x1, o.x2);
     p.f[kN4] = N4;
     p.f[kN6] = N4 * N2;
     p.f[kInvN4] = 1.0 / N4;
-    p.f[kInvOnePlusX2] = 1.0 / onePlusX2;
+    p.f[kInvOnePlusX2] = 1.0 / o.onePlusX2;
 
-    const double c1r = evenSum(kV3C1r, p, b) / (336.0 * Dr * onePlusX2);
-    const double c15r = oddSum(kV3C15r, p, b) / (96.0 * Dr * N);
-    const double c2r = evenSum(kV3C2r, p, b) / (1016064.0 * Dr);
-    const double c1phi = evenSum(kV3C1phi, p, b) / (336.0 * Dphi * onePlusX2);
-    const double c15phi = oddSum(kV3C15phi, p, b) / (120.0 * Dphi * N);
-    const double c2phi = evenSum(kV3C2phi, p, b) / (1016064.0 * Dphi);
+    const double c1r = evenSum(kV3C1r, p, b) / (336.0 * o.Dr * o.onePlusX2);
+    const double c15r = oddSum(kV3C15r, p, b) / (96.0 * o.Dr * N);
+    const double c2r = evenSum(kV3C2r, p, b) / (1016064.0 * o.Dr);
+    const double c1phi = evenSum(kV3C1phi, p, b) / (336.0 * o.Dphi * o.onePlusX2);
+    const double c15phi = oddSum(kV3C15phi, p, b) / (120.0 * o.Dphi * N);
+    const double c2phi = evenSum(kV3C2phi, p, b) / (1016064.0 * o.Dphi);
 
-    *azimuthal = resummed(leadphi, c1phi, c15phi, c2phi, u, u15, u2);
-    *radial = resummed(leadr, c1r, c15r, c2r, u, u15, u2);
+    *azimuthal = resummed(o.leadphi, c1phi, c15phi, c2phi, o.u, o.u15, o.u2);
+    *radial = resummed(o.leadr, c1r, c15r, c2r, o.u, o.u15, o.u2);
     return 0;
 }
 
@@ -828,20 +816,10 @@ EOB_EXPORT int CalculateEccCorrectionToFluxV3X(REAL8 r, REAL8 rdot, REAL8 rddot,
         return 0;
     }
 
-    const double u = 1.0 / r;
-    const double s = std::sqrt(u);
-    const double u15 = u * s;
-    const double u2 = u15 * s;
-    const double x1 = rdot * rdot / u;
-    const double x2 = r * rddot / u;
-    const double onePlusX2 = 1.0 + x2;
-    const double N = onePlusX2 > 0.0001 ? std::sqrt(onePlusX2) : 0.01;
+    const OrbitPoint o = orbitPoint(r, rdot, rddot);
+    const double x1 = o.x1, x2 = o.x2, N = o.N, Dr = o.Dr, Dphi = o.Dphi;
     const double N2 = N * N;
     const double invN2 = 1.0 / N2;
-    const double Dr = 6.0 + 7.0 * x1 - 5.0 * x2;
-    const double Dphi = 12.0 + 29.0 * x1 - 10.0 * x2;
-    const double leadr = (6.0 + 7.0 * x1 - 5.0 * x2) / 6.0;
-    const double leadphi = 1.0 + 29.0 * x1 / 12.0 - 5.0 * x2 / 6.0;
 
     const double x1sq = x1 * x1;
     const double x1cu = x1sq * x1;
@@ -877,27 +855,21 @@ EOB_EXPORT int CalculateEccCorrectionToFluxV3X(REAL8 r, REAL8 rdot, REAL8 rddot,
                       c->phiC2_14 * x2;
     const double c2phi = ((Q0 * invN2 + Q1) * invN2 + Q2) / Dphi;
 
-    *azimuthal = resummed(leadphi, c1phi, c15phi, c2phi, u, u15, u2);
-    *radial = resummed(leadr, c1r, c15r, c2r, u, u15, u2);
+    *azimuthal = resummed(o.leadphi, c1phi, c15phi, c2phi, o.u, o.u15, o.u2);
+    *radial = resummed(o.leadr, c1r, c15r, c2r, o.u, o.u15, o.u2);
     return 0;
 }
 
 EOB_EXPORT int CalculateEccCorrectionToFlux(REAL8 eta, REAL8 chi1, REAL8 chi2, REAL8 r, REAL8 rdot, REAL8 rddot,
                                             REAL8 *radial, REAL8 *azimuthal)
 {
-    const double u = 1.0 / r;
-    const double s = std::sqrt(u);
-    const double u15 = u * s;
-    const double u2 = u15 * s;
-    const double x1 = rdot * rdot / u;
-    const double x2 = r * rddot / u;
-    const double onePlusX2 = 1.0 + x2;
-    // Floored at 0 here: below the floor every term with a power of N drops out.
+    const OrbitPoint o = orbitPoint(r, rdot, rddot);
+    const double onePlusX2 = o.onePlusX2, Dr = o.Dr, Dphi = o.Dphi;
+    // The first generation floors N at 0 instead: below the floor every term
+    // with a power of N drops out.
     const double N = onePlusX2 > 0.0 ? std::sqrt(onePlusX2) : 0.0;
     const double N4 = (N * N) * (N * N);
     const Binary b = makeBinary(eta, chi1, chi2);
-    const double Dr = 6.0 + 7.0 * x1 - 5.0 * x2;
-    const double Dphi = 12.0 + 29.0 * x1 - 10.0 * x2;
 
     // (u + r rddot)(7 rdot^2 + 6 u - 5 r rddot) / (6 u^2) and its azimuthal
     // twin, written through 1 + x2 and Dr, Dphi (exactly 1 on a circular orbit).
@@ -905,7 +877,7 @@ EOB_EXPORT int CalculateEccCorrectionToFlux(REAL8 eta, REAL8 chi1, REAL8 chi2, R
     const double leadphi = onePlusX2 * Dphi / 12.0;
 
     Powers p;
-    fillPowers(p, x1, x2);
+    fillPowers(p, o.x1, o.x2);
     p.f[kN] = N;
     p.f[kN4] = N4;
     p.f[kN5] = N4 * N;
@@ -917,8 +889,8 @@ EOB_EXPORT int CalculateEccCorrectionToFlux(REAL8 eta, REAL8 chi1, REAL8 chi2, R
     const double c15phi = oddSum(kGen1C15phi, p, b) / (120.0 * Dphi * onePlusX2);
     const double c2phi = evenSum(kGen1C2phi, p, b) / (1016064.0 * Dphi * onePlusX2);
 
-    *azimuthal = resummed(leadphi, c1phi, c15phi, c2phi, u, u15, u2);
-    *radial = resummed(leadr, c1r, c15r, c2r, u, u15, u2);
+    *azimuthal = resummed(leadphi, c1phi, c15phi, c2phi, o.u, o.u15, o.u2);
+    *radial = resummed(leadr, c1r, c15r, c2r, o.u, o.u15, o.u2);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 // time.
 #include <gtest/gtest.h>
 
+#include "dynamicsTestSupport.h"
 #include "leakCheck.h"
 
 #include "dynamics/pHamiltonianDerivatives.h"
@@ -28,24 +29,12 @@ using testing::internal::GetCapturedStderr;
 
 namespace {
 
-using Vec3 = std::array<double, 3>;
-using State14 = std::array<double, 14>;
-
-constexpr double kSolarMassSeconds = 4.92549095e-6;
-
-struct ParamsDeleter {
-    void operator()(SpinEOBParams *p) const { DestroySpinEOBParams(p); }
-};
-using Params = std::unique_ptr<SpinEOBParams, ParamsDeleter>;
-
-Params makeRun(double m1, double m2, const Vec3 &chi1, const Vec3 &chi2, double e0 = 0.0,
-               const HyperParams *hp = nullptr)
-{
-    return Params(CreateSpinEOBParams(m1, m2, chi1[0], chi1[1], chi1[2], chi2[0], chi2[1], chi2[2], hp, e0));
-}
-
-// M f of a gravitational-wave frequency in Hz.
-double mf(const SpinEOBParams *p, double fHz) { return fHz * (p->m1 + p->m2) * kSolarMassSeconds; }
+using dyntest::kMsun;
+using dyntest::makeRun;
+using dyntest::mf;
+using dyntest::Params;
+using dyntest::State14;
+using dyntest::Vec3;
 
 // Restores the process-wide settings that the tests change.
 struct SettingsGuard {
@@ -395,7 +384,7 @@ TEST_F(EccentricitySearch, FindsTheOrbitOfTheRequestedFrequencyAndEccentricity)
     // Orbital frequencies near those of semi-major axes 18 M and 20 M.
     for (const Case &c : {Case{0.3, -0.1, 0.2, 2.084e-3}, Case{-0.5, 0.2, 0.3, std::pow(20.0, -1.5) / (2.0 * M_PI)}}) {
         Params p = makeRun(10.0, 10.0, {0, 0, c.chi1z}, {0, 0, c.chi2z}, c.e0);
-        const double fMin = 2.0 * c.fOrb / ((p->m1 + p->m2) * kSolarMassSeconds);
+        const double fMin = 2.0 * c.fOrb / ((p->m1 + p->m2) * kMsun);
 
         int status = -1;
         const State14 first = startConserve(p.get(), mf(p.get(), fMin), c.e0, 0.0, &status);

@@ -6,6 +6,7 @@
 // binary keeps its spin norms and reaches its stop.
 #include <gtest/gtest.h>
 
+#include "dynamicsTestSupport.h"
 #include "leakCheck.h"
 
 #include "dynamics/pHamiltonianDerivatives.h"
@@ -24,21 +25,12 @@
 
 namespace {
 
-using Vec3 = std::array<double, 3>;
-using Rates4 = std::array<double, 4>;
-using State14 = std::array<double, 14>;
-
-struct ParamsDeleter {
-    void operator()(SpinEOBParams *p) const { DestroySpinEOBParams(p); }
-};
-using Params = std::unique_ptr<SpinEOBParams, ParamsDeleter>;
-
-Vec3 cross(const Vec3 &a, const Vec3 &b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double dot(const Vec3 &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double norm(const Vec3 &a) { return std::sqrt(dot(a, a)); }
+using dyntest::norm;
+using dyntest::Params;
+using dyntest::planarRates;
+using dyntest::planarState;
+using dyntest::Rates4;
+using dyntest::State14;
 
 // An aligned-spin run's record with its factorized coefficients filled as the
 // aligned initial conditions fill them.
@@ -48,31 +40,6 @@ Params alignedRun(double m1, double m2, double chi1, double chi2, double e0)
     const double tpl = SEOBCalculatetplspin(m1, m2, p->eta, chi1, chi2);
     VekSimIMREOBCalcSpinFacWaveformCoefficients(p->hCoeffs, p.get(), tpl, 0.5 * (chi1 + chi2), 0.5 * (chi1 - chi2));
     return p;
-}
-
-// The aligned state (r, phi, prT, pphi) in the precessing layout: the body at
-// phase phi in the x-y plane, spins along z.
-State14 planarState(const Rates4 &y, const SpinEOBParams *p)
-{
-    const double r = y[0], phi = y[1], prT = y[2], pphi = y[3];
-    const double c = std::cos(phi), s = std::sin(phi);
-    return {r * c, r * s, 0.0, prT * c - pphi / r * s, prT * s + pphi / r * c, 0.0, 0.0, 0.0,
-            p->s1Vec->data[2], 0.0, 0.0, p->s2Vec->data[2], phi, 0.0};
-}
-
-// Aligned rates of a planar precessing state: dr/dt, omega, d(n . pT)/dt and
-// d(x cross pT)_z/dt.
-Rates4 planarRates(const State14 &g, const State14 &d)
-{
-    const Vec3 x{g[0], g[1], g[2]}, pT{g[3], g[4], g[5]};
-    const Vec3 xDot{d[0], d[1], d[2]}, pTDot{d[3], d[4], d[5]};
-    const double r = norm(x);
-    const Vec3 n{x[0] / r, x[1] / r, x[2] / r};
-    const double rDot = dot(xDot, n);
-    Vec3 nDot{};
-    for (int i = 0; i < 3; ++i)
-        nDot[i] = (xDot[i] - n[i] * rDot) / r;
-    return {rDot, d[12], dot(pTDot, n) + dot(pT, nDot), cross(xDot, pT)[2] + cross(x, pTDot)[2]};
 }
 
 using Rhs = int (*)(double, const double[], double[], void *);

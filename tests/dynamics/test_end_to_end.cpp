@@ -7,119 +7,23 @@
 // circular runs must lose energy at the rate of their flux.
 #include <gtest/gtest.h>
 
+#include "dynamicsTestSupport.h"
 #include "leakCheck.h"
 
 #include "dynamics/pExtendedDynamics.h"
-#include "dynamics/pInitialCondition.h"
-#include "dynamics/pIntegrationStages.h"
 #include "dynamics/pInterpolation.h"
 #include "dynamics/pSpinEOBParams.h"
 #include "dynamics/pStopConditions.h"
-#include "myAlloc.h"
-#include "pUtils.h"
 
-#include <algorithm>
-#include <array>
 #include <cmath>
-#include <ostream>
-#include <vector>
+#include <string>
 
 namespace {
 
-using Vec3 = std::array<double, 3>;
-
-struct Binary {
-    const char *name;
-    double m1, m2;
-    Vec3 chi1, chi2;
-    double e0;
-};
-
-void PrintTo(const Binary &b, std::ostream *os) { *os << b.name; }
-
-constexpr double kMsun = 4.92549095e-6; // one solar mass in seconds
-constexpr double kFMin = 20.0;          // Hz
-constexpr double kDeltaT = 1.0 / 4096;  // s
-constexpr double kFineStep = 0.02;      // M
-
-// What the road leaves for the checks; every member is released here.
-struct Road {
-    SpinEOBParams *params = nullptr;
-    REAL8Vector *initial = nullptr, *atStart = nullptr, *fineInitial = nullptr;
-    REAL8Array *coarseArray = nullptr, *fineArray = nullptr;
-    SEOBdynamics *coarse = nullptr, *fine = nullptr;
-    UINT4 nCoarse = 0, nFine = 0;
-    double tStartFine = 0.0, tPeakOmega = 0.0;
-    int found = 0;
-    Road() = default;
-    Road(const Road &) = delete;
-    Road &operator=(const Road &) = delete;
-    ~Road()
-    {
-        DestroySpinEOBParams(params);
-        DestroyREAL8Vector(initial);
-        DestroyREAL8Vector(atStart);
-        DestroyREAL8Vector(fineInitial);
-        if (coarseArray)
-            DestroyREAL8Array(coarseArray);
-        if (fineArray)
-            DestroyREAL8Array(fineArray);
-        if (coarse)
-            DestroySEOBdynamics(coarse);
-        if (fine)
-            DestroySEOBdynamics(fine);
-    }
-};
-
-// The driver's steps 2 to 5 with its constants; fails the test at the first
-// stage that fails.
-void runRoad(const Binary &b, Road &road)
-{
-    const double M = b.m1 + b.m2, Msec = M * kMsun, dtM = kDeltaT / Msec;
-    HyperParams hp{};
-    hp.r0 = -1.0;
-    hp.tStepBack = 200.0;
-    road.params = CreateSpinEOBParams(b.m1, b.m2, b.chi1[0], b.chi1[1], b.chi1[2], b.chi2[0], b.chi2[1], b.chi2[2],
-                                      &hp, b.e0);
-    ASSERT_NE(road.params, nullptr);
-    SpinEOBParams *p = road.params;
-    const double absTol = p->alignedSpins ? 1e-10 : 1e-8, relTol = p->alignedSpins ? 1e-9 : 1e-8;
-
-    road.initial = CreateREAL8Vector(14);
-    ASSERT_EQ(SEOBInitialConditions(road.initial, Msec * kFMin, b.e0, p), 0);
-
-    ASSERT_EQ(SEOBIntegrateDynamics(&road.coarseArray, &road.nCoarse, road.initial, absTol, relTol, dtM, 8e-5, 0.0,
-                                    20.0 / Msec, p, UINT4(p->alignedSpins)),
-              0);
-    ASSERT_EQ(SEOBComputeExtendedSEOBdynamics(&road.coarse, road.coarseArray, int(road.nCoarse), p), 0);
-
-    // Step back by at least 200 M and at least to the sample nearest r = 6.
-    const UINT4 n = road.nCoarse;
-    std::vector<double> minusR(n);
-    for (UINT4 i = 0; i < n; ++i)
-        minusR[i] = -road.coarse->r[i];
-    REAL8Vector minusRV{n, minusR.data()};
-    const double t6 = road.coarse->t[FindClosestIndex(&minusRV, -6.0)];
-    const double tLast = road.coarse->t[n - 1];
-    const double tStepBack = std::max(200.0, tLast - t6 + 10.0 * dtM);
-    UINT4 i = n - 1;
-    while (i > 0 && road.coarse->t[i] > tLast - tStepBack)
-        --i;
-    road.tStartFine = road.coarse->t[i];
-    ASSERT_EQ(SEOBInterpolateDynamicsAtTime(&road.atStart, road.tStartFine, road.coarse), 0);
-    road.fineInitial = CreateREAL8Vector(14);
-    for (int k = 0; k < 14; ++k)
-        road.fineInitial->data[k] = road.atStart->data[k + 1];
-    p->prevRdot = 0.0;
-    p->terminationReason = -999;
-
-    ASSERT_EQ(SEOBIntegrateDynamics(&road.fineArray, &road.nFine, road.fineInitial, absTol, relTol, kFineStep, 0.0,
-                                    road.tStartFine, road.tStartFine + tStepBack, p, 1),
-              0);
-    ASSERT_EQ(SEOBComputeExtendedSEOBdynamics(&road.fine, road.fineArray, int(road.nFine), p), 0);
-    ASSERT_EQ(SEOBLocateTimePeakOmega(&road.tPeakOmega, &road.found, road.fineArray, road.fine, int(road.nFine), p),
-              0);
-}
+using dyntest::Binary;
+using dyntest::FineRoad;
+using dyntest::kFineStep;
+using dyntest::kMsun;
 
 double interpolated(const SEOBdynamics *d, double t, int entry)
 {
@@ -148,10 +52,8 @@ TEST_P(EndToEnd, ReachesItsStopWithAFrequencyPeak)
 {
     const Binary &b = GetParam();
     {
-        Road road;
-        runRoad(b, road);
-        if (HasFatalFailure())
-            return;
+        FineRoad road;
+        ASSERT_EQ(dyntest::runFineRoad(b, road), "") << b.name;
         const SpinEOBParams *p = road.params;
         const SEOBdynamics *c = road.coarse, *f = road.fine;
         const UINT4 nf = road.nFine;
@@ -160,7 +62,7 @@ TEST_P(EndToEnd, ReachesItsStopWithAFrequencyPeak)
         // (orbital M omega = pi M f) and plunges.
         const double Msec = (b.m1 + b.m2) * kMsun;
         if (b.e0 == 0.0) {
-            EXPECT_NEAR(c->omega[0], M_PI * Msec * kFMin, 2e-3 * c->omega[0]) << b.name;
+            EXPECT_NEAR(c->omega[0], M_PI * Msec * b.fMin, 2e-3 * c->omega[0]) << b.name;
         }
         EXPECT_GT(c->r[0], 12.0) << b.name;
         EXPECT_LT(c->r[road.nCoarse - 1], 6.0) << b.name;
@@ -229,9 +131,13 @@ TEST_P(EndToEnd, ReachesItsStopWithAFrequencyPeak)
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, EndToEnd,
-                         testing::Values(Binary{"EqualMassNonSpinning", 30.0, 30.0, {0, 0, 0}, {0, 0, 0}, 0.0},
-                                         Binary{"MassRatio3AlignedSpins", 45.0, 15.0, {0, 0, 0.5}, {0, 0, -0.3}, 0.0},
+                         // 20 Hz, and at least 200 M of fine trajectory.
+                         testing::Values(Binary{"EqualMassNonSpinning", 30.0, 30.0, {0, 0, 0}, {0, 0, 0}, 0.0, 20.0,
+                                                200.0},
+                                         Binary{"MassRatio3AlignedSpins", 45.0, 15.0, {0, 0, 0.5}, {0, 0, -0.3}, 0.0,
+                                                20.0, 200.0},
                                          Binary{"MassRatio2Precessing", 40.0, 20.0, {0.4, -0.3, 0.3},
-                                                {-0.2, 0.5, -0.25}, 0.0},
-                                         Binary{"EqualMassEccentric", 30.0, 30.0, {0, 0, 0}, {0, 0, 0}, 0.1}),
+                                                {-0.2, 0.5, -0.25}, 0.0, 20.0, 200.0},
+                                         Binary{"EqualMassEccentric", 30.0, 30.0, {0, 0, 0}, {0, 0, 0}, 0.1, 20.0,
+                                                200.0}),
                          [](const testing::TestParamInfo<Binary> &info) { return std::string(info.param.name); });

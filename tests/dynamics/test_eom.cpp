@@ -24,21 +24,16 @@
 
 namespace {
 
-using Vec3 = std::array<double, 3>;
-using Rates4 = std::array<double, 4>;
-using State14 = std::array<double, 14>;
-
-struct ParamsDeleter {
-    void operator()(SpinEOBParams *p) const { DestroySpinEOBParams(p); }
-};
-using Params = std::unique_ptr<SpinEOBParams, ParamsDeleter>;
-
-Vec3 cross(const Vec3 &a, const Vec3 &b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double dot(const Vec3 &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double norm(const Vec3 &a) { return std::sqrt(dot(a, a)); }
+using dyntest::circularPphi;
+using dyntest::cross;
+using dyntest::dot;
+using dyntest::norm;
+using dyntest::Params;
+using dyntest::planarRates;
+using dyntest::planarState;
+using dyntest::Rates4;
+using dyntest::State14;
+using dyntest::Vec3;
 
 // A run's record as the drivers build it; for aligned spins the factorized
 // coefficients are filled the way the aligned initial conditions fill them.
@@ -63,18 +58,6 @@ Rates4 alignedRates(int (*rhs)(double, const double[], double[], void *), SpinEO
     else
         EXPECT_EQ(s, 0);
     return d;
-}
-
-using dyntest::circularPphi;
-
-// The spin-aligned state in the precessing layout: the body at phase phi in
-// the x-y plane, spins along z.
-State14 planarState(const Rates4 &y, const SpinEOBParams *p)
-{
-    const double r = y[0], phi = y[1], prT = y[2], pphi = y[3];
-    const double c = std::cos(phi), s = std::sin(phi);
-    return {r * c, r * s, 0.0, prT * c - pphi / r * s, prT * s + pphi / r * c, 0.0, 0.0, 0.0,
-            p->s1Vec->data[2], 0.0, 0.0, p->s2Vec->data[2], phi, 0.0};
 }
 
 State14 precessingRates(int (*rhs)(double, const double[], double[], void *), SpinEOBParams *p, const State14 &y)
@@ -305,21 +288,6 @@ TEST(PrecessingEquationsOfMotion, PlanarStateWithSpinsAlongZStaysPlanar)
         const Vec3 x{y[0], y[1], y[2]}, v{d[0], d[1], d[2]};
         EXPECT_DOUBLE_EQ(d[12], norm(cross(x, v)) / dot(x, x));
     }
-}
-
-// Aligned rates of a planar precessing state: dr/dt, omega, d(pT.n)/dt and
-// d(x cross pT)_z/dt.
-Rates4 planarRates(const State14 &g, const State14 &d)
-{
-    const Vec3 x{g[0], g[1], g[2]}, pT{g[3], g[4], g[5]};
-    const Vec3 xDot{d[0], d[1], d[2]}, pTDot{d[3], d[4], d[5]};
-    const double r = norm(x);
-    const Vec3 n{x[0] / r, x[1] / r, x[2] / r};
-    const double rDot = dot(xDot, n);
-    Vec3 nDot{};
-    for (int i = 0; i < 3; ++i)
-        nDot[i] = (xDot[i] - n[i] * rDot) / r;
-    return {rDot, d[12], dot(pTDot, n) + dot(pT, nDot), cross(xDot, pT)[2] + cross(x, pTDot)[2]};
 }
 
 TEST(PrecessingEquationsOfMotion, AgreesWithTheSpinAlignedFormOnPlanarStates)

@@ -28,34 +28,14 @@ using testing::internal::GetCapturedStderr;
 
 namespace {
 
-using Vec3 = std::array<double, 3>;
-using State14 = std::array<double, 14>;
-
-constexpr double kSolarMassSeconds = 4.92549095e-6;
-
-struct ParamsDeleter {
-    void operator()(SpinEOBParams *p) const { DestroySpinEOBParams(p); }
-};
-using Params = std::unique_ptr<SpinEOBParams, ParamsDeleter>;
-
-Params makeRun(double m1, double m2, const Vec3 &chi1, const Vec3 &chi2, double e0 = 0.0,
-               const HyperParams *hp = nullptr)
-{
-    return Params(CreateSpinEOBParams(m1, m2, chi1[0], chi1[1], chi1[2], chi2[0], chi2[1], chi2[2], hp, e0));
-}
-
-// M f of a gravitational-wave frequency in Hz.
-double mf(const SpinEOBParams *p, double fHz)
-{
-    return fHz * (p->m1 + p->m2) * kSolarMassSeconds;
-}
-
-Vec3 cross(const Vec3 &a, const Vec3 &b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double dot(const Vec3 &a, const Vec3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double norm(const Vec3 &a) { return std::sqrt(dot(a, a)); }
+using dyntest::cross;
+using dyntest::dot;
+using dyntest::makeRun;
+using dyntest::mf;
+using dyntest::norm;
+using dyntest::Params;
+using dyntest::State14;
+using dyntest::Vec3;
 
 // Starting state from the front end; status in *status.
 State14 start(SpinEOBParams *p, double MfMin, double e0, int *status)

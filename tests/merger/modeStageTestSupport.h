@@ -1,21 +1,17 @@
-// The orbital road of a run up to its fine trajectory, as the precessing
-// driver takes it: parameter record, initial conditions, coarse adaptive
-// stage, extended dynamics, step back, fine stage on the 0.02 M grid and the
-// peak of the orbital frequency; then the aligned spins at that peak and the
-// five modes of the driver's table. From there on the whole waveform: the
-// J-frame, NQC coefficients, modes with NQC, the remnant and its ringdown,
-// the coarse modes, the joins, the Euler angles, both rotations and h+, hx.
-// Shared by the merger tests and the merger benchmark (no test framework
-// inside).
+// The orbital road of a run up to its fine trajectory (the dynamics tests'
+// road, with the aligned spins at the frequency peak) and the five modes of
+// the driver's table. From there on the whole waveform: the J-frame, NQC
+// coefficients, modes with NQC, the remnant and its ringdown, the coarse
+// modes, the joins, the Euler angles, both rotations and h+, hx. Shared by
+// the merger tests and the merger benchmark (no test framework inside).
 #ifndef EOBWAVE_TESTS_MODESTAGETESTSUPPORT_H
 #define EOBWAVE_TESTS_MODESTAGETESTSUPPORT_H
 
+#include "../dynamics/dynamicsTestSupport.h"
+
 #include "dynamics/pExtendedDynamics.h"
-#include "dynamics/pInitialCondition.h"
-#include "dynamics/pIntegrationStages.h"
 #include "dynamics/pInterpolation.h"
 #include "dynamics/pSpinEOBParams.h"
-#include "dynamics/pStopConditions.h"
 #include "merger/pBHRingdown.h"
 #include "merger/pCoreEuler.h"
 #include "merger/pCoreFrames.h"
@@ -28,127 +24,43 @@
 #include "pUtils.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
 namespace modestage {
 
-using Vec3 = std::array<double, 3>;
-
-constexpr double kMsun = 4.92549095e-6; // one solar mass in seconds
-constexpr double kDeltaT = 1.0 / 4096;  // s
-constexpr double kFineStep = 0.02;      // M
+using dyntest::Binary;
+using dyntest::FineRoad;
+using dyntest::kDeltaT;
+using dyntest::kFineStep;
+using dyntest::kMsun;
+using dyntest::runFineRoad;
+using dyntest::Vec3;
 
 // The driver's mode table.
 inline INT4 kModes[5][2] = {{2, 2}, {2, 1}, {3, 3}, {4, 4}, {5, 5}};
 constexpr UINT4 kModeCount = 5;
 
-struct Binary {
-    const char *name;
-    double m1, m2;
-    Vec3 chi1, chi2;
-    double e0;
-    double fMin;     // Hz
-    double stepBack; // M, at least this much fine trajectory before the end
-};
-
-// What the road leaves; every member is released by the destructor.
-struct FineRoad {
-    SpinEOBParams *params = nullptr;
-    REAL8Vector *initial = nullptr, *atStart = nullptr, *fineInitial = nullptr, *atPeak = nullptr;
-    REAL8Array *coarseArray = nullptr, *fineArray = nullptr;
-    SEOBdynamics *coarse = nullptr, *fine = nullptr;
-    UINT4 nCoarse = 0, nFine = 0;
-    double tStartFine = 0.0, tPeakOmega = 0.0, t6 = 0.0;
-    int found = 0;
-    // Dimensionless spins in the orbital frame at the peak (only the third
-    // component, along Lhat, is read by the merger stages).
-    double chi1L[3] = {0, 0, 0}, chi2L[3] = {0, 0, 0};
-    REAL8Vector chi1LView{3, chi1L}, chi2LView{3, chi2L};
-
-    FineRoad() = default;
-    FineRoad(const FineRoad &) = delete;
-    FineRoad &operator=(const FineRoad &) = delete;
-    ~FineRoad()
+// Owners of the lists the merger stages hand out; each releases its list.
+struct NQCListOwner {
+    SphHarmListEOBNonQCCoeffs *list = nullptr;
+    ~NQCListOwner() { DestroySphHarmListEOBNonQCCoeffs(list); }
+    const EOBNonQCCoeffs *of(int l, int m) const
     {
-        DestroySpinEOBParams(params);
-        DestroyREAL8Vector(initial);
-        DestroyREAL8Vector(atStart);
-        DestroyREAL8Vector(fineInitial);
-        DestroyREAL8Vector(atPeak);
-        if (coarseArray)
-            DestroyREAL8Array(coarseArray);
-        if (fineArray)
-            DestroyREAL8Array(fineArray);
-        if (coarse)
-            DestroySEOBdynamics(coarse);
-        if (fine)
-            DestroySEOBdynamics(fine);
+        const SphHarmListEOBNonQCCoeffs *n = SphHarmListEOBNonQCCoeffs_GetMode(list, l, m);
+        return n ? n->nqcCoeffs : nullptr;
     }
 };
-
-// Runs the road; an empty string on success, else the stage that failed.
-inline std::string runFineRoad(const Binary &b, FineRoad &road)
-{
-    set_h_rISCO(6.0);
-    const double M = b.m1 + b.m2, Msec = M * kMsun, dtM = kDeltaT / Msec;
-    HyperParams hp{};
-    hp.r0 = -1.0;
-    hp.tStepBack = 200.0;
-    road.params =
-        CreateSpinEOBParams(b.m1, b.m2, b.chi1[0], b.chi1[1], b.chi1[2], b.chi2[0], b.chi2[1], b.chi2[2], &hp, b.e0);
-    if (!road.params)
-        return "parameter record";
-    SpinEOBParams *p = road.params;
-    const double absTol = p->alignedSpins ? 1e-10 : 1e-8, relTol = p->alignedSpins ? 1e-9 : 1e-8;
-
-    road.initial = CreateREAL8Vector(14);
-    if (SEOBInitialConditions(road.initial, Msec * b.fMin, b.e0, p) != 0)
-        return "initial conditions";
-    if (SEOBIntegrateDynamics(&road.coarseArray, &road.nCoarse, road.initial, absTol, relTol, dtM, 8e-5, 0.0,
-                              20.0 / Msec, p, UINT4(p->alignedSpins)) != 0)
-        return "coarse integration";
-    if (SEOBComputeExtendedSEOBdynamics(&road.coarse, road.coarseArray, int(road.nCoarse), p) != 0)
-        return "coarse dynamics";
-
-    // Step back by the requested time and at least to the sample nearest r = 6.
-    const UINT4 n = road.nCoarse;
-    std::vector<double> minusR(n);
-    for (UINT4 i = 0; i < n; ++i)
-        minusR[i] = -road.coarse->r[i];
-    REAL8Vector minusRV{n, minusR.data()};
-    road.t6 = road.coarse->t[FindClosestIndex(&minusRV, -6.0)];
-    const double tLast = road.coarse->t[n - 1];
-    const double tStepBack = std::max(b.stepBack, tLast - road.t6 + 10.0 * dtM);
-    UINT4 i = n - 1;
-    while (i > 0 && road.coarse->t[i] > tLast - tStepBack)
-        --i;
-    road.tStartFine = road.coarse->t[i];
-    if (SEOBInterpolateDynamicsAtTime(&road.atStart, road.tStartFine, road.coarse) != 0)
-        return "step back";
-    road.fineInitial = CreateREAL8Vector(14);
-    for (int k = 0; k < 14; ++k)
-        road.fineInitial->data[k] = road.atStart->data[k + 1];
-    p->prevRdot = 0.0;
-    p->terminationReason = -999;
-
-    if (SEOBIntegrateDynamics(&road.fineArray, &road.nFine, road.fineInitial, absTol, relTol, kFineStep, 0.0,
-                              road.tStartFine, road.tStartFine + tStepBack, p, 1) != 0)
-        return "fine integration";
-    if (SEOBComputeExtendedSEOBdynamics(&road.fine, road.fineArray, int(road.nFine), p) != 0)
-        return "fine dynamics";
-    if (SEOBLocateTimePeakOmega(&road.tPeakOmega, &road.found, road.fineArray, road.fine, int(road.nFine), p) != 0)
-        return "frequency peak";
-
-    // The aligned spins at the peak: chi_i . Lhat = (S_i . Lhat) M^2 / m_i^2.
-    if (SEOBInterpolateDynamicsAtTime(&road.atPeak, road.tPeakOmega, road.fine) != 0)
-        return "dynamics at the peak";
-    road.chi1L[2] = road.atPeak->data[23] * M * M / (b.m1 * b.m1);
-    road.chi2L[2] = road.atPeak->data[24] * M * M / (b.m2 * b.m2);
-    return "";
-}
+struct ModeListOwner {
+    SphHarmListCAmpPhaseSequence *list = nullptr;
+    ~ModeListOwner() { DestroySphHarmListCAmpPhaseSequence(list); }
+    const CAmpPhaseSequence *mode(int l, int m) const
+    {
+        const SphHarmListCAmpPhaseSequence *n = SphHarmListCAmpPhaseSequence_GetMode(list, l, m);
+        return n ? n->sequence : nullptr;
+    }
+};
 
 // What the rest of a run leaves after the fine road; every member is
 // released by the destructor.

@@ -24,11 +24,6 @@ namespace {
 
 const Binary kAligned{"aligned", 80.0, 40.0, {0, 0, 0.5}, {0, 0, -0.3}, 0.0, 20.0, 50.0};
 
-struct NQCListOwner {
-    SphHarmListEOBNonQCCoeffs *list = nullptr;
-    ~NQCListOwner() { DestroySphHarmListEOBNonQCCoeffs(list); }
-};
-
 // Index of the first largest corrected (2,2) amplitude, from the mode stage.
 UINT4 peakOf22(SEOBdynamics *d, SphHarmListEOBNonQCCoeffs *nqc, SpinEOBParams *p)
 {

@@ -27,20 +27,6 @@ using namespace modestage;
 
 namespace {
 
-struct ModeListOwner {
-    SphHarmListCAmpPhaseSequence *list = nullptr;
-    ~ModeListOwner() { DestroySphHarmListCAmpPhaseSequence(list); }
-    const CAmpPhaseSequence *mode(int l, int m) const
-    {
-        const SphHarmListCAmpPhaseSequence *n = SphHarmListCAmpPhaseSequence_GetMode(list, l, m);
-        return n ? n->sequence : nullptr;
-    }
-};
-struct NQCListOwner {
-    SphHarmListEOBNonQCCoeffs *list = nullptr;
-    ~NQCListOwner() { DestroySphHarmListEOBNonQCCoeffs(list); }
-};
-
 // Zero NQC coefficients for the two calibrated modes.
 void zeroNQC(NQCListOwner &owner)
 {

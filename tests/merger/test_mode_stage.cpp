@@ -38,19 +38,6 @@ const Binary kAlignedExchanged{"exchanged", 40.0, 80.0, {0, 0, -0.3}, {0, 0, 0.5
 // q = 2 with precessing spins at 200 solar masses from 20 Hz.
 const Binary kPrecessing{"precessing", 133.0, 67.0, {0.4, -0.3, 0.3}, {-0.2, 0.5, -0.25}, 0.0, 20.0, 50.0};
 
-struct NQCListOwner {
-    SphHarmListEOBNonQCCoeffs *list = nullptr;
-    ~NQCListOwner() { DestroySphHarmListEOBNonQCCoeffs(list); }
-};
-struct ModeListOwner {
-    SphHarmListCAmpPhaseSequence *list = nullptr;
-    ~ModeListOwner() { DestroySphHarmListCAmpPhaseSequence(list); }
-    const CAmpPhaseSequence *mode(int l, int m) const
-    {
-        const SphHarmListCAmpPhaseSequence *n = SphHarmListCAmpPhaseSequence_GetMode(list, l, m);
-        return n ? n->sequence : nullptr;
-    }
-};
 struct DynamicsOwner {
     SEOBdynamics *d = nullptr;
     ~DynamicsOwner()

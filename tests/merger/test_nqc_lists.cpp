@@ -20,16 +20,6 @@ using namespace modestage;
 
 namespace {
 
-struct NQCListOwner {
-    SphHarmListEOBNonQCCoeffs *list = nullptr;
-    ~NQCListOwner() { DestroySphHarmListEOBNonQCCoeffs(list); }
-    const EOBNonQCCoeffs *of(int l, int m) const
-    {
-        const SphHarmListEOBNonQCCoeffs *n = SphHarmListEOBNonQCCoeffs_GetMode(list, l, m);
-        return n ? n->nqcCoeffs : nullptr;
-    }
-};
-
 bool isZero(const EOBNonQCCoeffs *c)
 {
     return c && c->a1 == 0.0 && c->a2 == 0.0 && c->a3 == 0.0 && c->a3S == 0.0 && c->a4 == 0.0 && c->a5 == 0.0 &&

@@ -1,8 +1,10 @@
-// Shared helpers of the amplitude-residual and eccentric-mode tests: a
-// parameter record with a filled coefficient record, and one sample of a
-// binary (polar and Cartesian state, velocity, Hamiltonian, r omega) on a
-// circular orbit of the spin-aligned EOB Hamiltonian or of a test particle
-// around a Schwarzschild hole.
+// Shared helpers of the amplitude-residual, eccentric-mode and
+// radiation-reaction tests: a parameter record with a filled coefficient
+// record, one sample of a binary (polar and Cartesian state, velocity,
+// Hamiltonian, r omega) on a circular orbit of the spin-aligned EOB
+// Hamiltonian or of a test particle around a Schwarzschild hole, and the
+// orbit points at which the eccentric radiation-reaction factors are taken;
+// a fixture that lets level-1 messages through.
 #ifndef EOBWAVE_TESTS_ECCTESTSUPPORT_H
 #define EOBWAVE_TESTS_ECCTESTSUPPORT_H
 
@@ -10,12 +12,18 @@
 #include "hamiltonian/pHamiltonian.h"
 #include "waveform/newFactorizedWaveform.h"
 #include "waveform/newFactorizedWaveformEcc.h"
+#include "myLog.h"
 #include "waveform/pFactorizedWaveform.h"
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace ecctest {
 
@@ -63,6 +71,18 @@ struct Sample {
     REAL8Vector polarView() { return REAL8Vector{4, polar.data()}; }
     REAL8Vector cartView() { return REAL8Vector{14, cart.data()}; }
 };
+
+// Lets level-1 messages through for the length of a test.
+class LoggedTest : public testing::Test {
+protected:
+    void SetUp() override { LOG_SetPrintDebugLogFlag(1); }
+    void TearDown() override { LOG_SetPrintDebugLogFlag(0); }
+};
+
+inline bool sameRecord(const FacWaveformCoefficients &a, const FacWaveformCoefficients &b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // The spin-aligned vector Hamiltonian (real, units of M) at (r, prT = 0, pphi).
 inline double alignedHreal(SpinEOBParams *p, double r, double pphi)
@@ -125,6 +145,16 @@ inline Sample eobCircular(SpinEOBParams *p, double r, double phi = 0.3)
     return makeSample(p, r, pphi, omega, alignedHreal(p, r, pphi), phi);
 }
 
+// An eccentric sample: the circular state of r with a radial velocity and a
+// frequency off the circular one.
+inline Sample eccentricSample(SpinEOBParams *p, double r)
+{
+    Sample s = eobCircular(p, r);
+    s.rdot = 0.04;
+    s.rOmega *= 1.15;
+    return s;
+}
+
 // eulerlog_m(v) as the mode evaluators form it.
 inline double eulerLog(int m, double v)
 {
@@ -162,6 +192,36 @@ inline bool hasEccentricAdditive(int l, int m)
 {
     const int key = 10 * l + m;
     return key == 31 || key == 41;
+}
+
+// A point of an orbit as the eccentric radiation-reaction factors take it:
+// symmetric mass ratio, aligned spins, r, dr/dt and d2r/dt2.
+struct Orbit {
+    double eta, chi1, chi2, r, rdot, rddot;
+};
+
+// The state with given eccentric variables x1 = r rdot^2 and x2 = r^2 rddot.
+inline Orbit withEccentricVariables(double eta, double chi1, double chi2, double r, double x1, double x2)
+{
+    return {eta, chi1, chi2, r, std::sqrt(x1 / r), x2 / (r * r)};
+}
+
+inline double relDiff(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
+
+// Generic bound orbits: mass ratios up to about 1:20, spins in [-1, 1],
+// separations rMin-60 M, radial velocities and accelerations of eccentric
+// orbits (x2 in [-0.9, x2Max]); the same orbits for the same seed.
+inline std::vector<Orbit> randomOrbits(unsigned seed, int n, double rMin, double x2Max)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> eta(0.045, 0.25), chi(-1.0, 1.0), r(rMin, 60.0), rdot(-0.3, 0.3);
+    std::uniform_real_distribution<double> x2(-0.9, x2Max);
+    std::vector<Orbit> out;
+    for (int k = 0; k < n; ++k) {
+        const double rr = r(gen);
+        out.push_back({eta(gen), chi(gen), chi(gen), rr, rdot(gen), x2(gen) / (rr * rr)});
+    }
+    return out;
 }
 
 } // namespace ecctest

@@ -23,21 +23,9 @@ using namespace ecctest;
 
 namespace {
 
-class LoggedSums : public testing::Test {
-protected:
-    void SetUp() override { LOG_SetPrintDebugLogFlag(1); }
-    void TearDown() override { LOG_SetPrintDebugLogFlag(0); }
-};
+class LoggedSums : public LoggedTest {};
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-Sample eccentricSample(SpinEOBParams *p, double r)
-{
-    Sample s = eobCircular(p, r);
-    s.rdot = 0.04;
-    s.rOmega *= 1.15;
-    return s;
-}
 
 double omegaOf(const Sample &s) { return s.v * s.v * s.v; }
 

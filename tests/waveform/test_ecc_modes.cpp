@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -19,11 +18,7 @@ using namespace ecctest;
 
 namespace {
 
-class LoggedModes : public testing::Test {
-protected:
-    void SetUp() override { LOG_SetPrintDebugLogFlag(1); }
-    void TearDown() override { LOG_SetPrintDebugLogFlag(0); }
-};
+class LoggedModes : public LoggedTest {};
 
 // Eccentric and circular spin-aligned complex modes at one sample; rdot = 0.
 std::pair<cplx, cplx> eccentricAndCircular(SpinEOBParams *p, Sample &s, int l, int m)
@@ -35,21 +30,6 @@ std::pair<cplx, cplx> eccentricAndCircular(SpinEOBParams *p, Sample &s, int l, i
         << l << m;
     EXPECT_EQ(VekSimIMRSpinEOBGetSASpinFactorizedWaveform(&circ, &polar, s.v, s.Hreal, l, m, p), 0) << l << m;
     return {ecc, circ};
-}
-
-bool sameRecord(const FacWaveformCoefficients &a, const FacWaveformCoefficients &b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-// An eccentric sample: the circular state of r with a radial velocity and a
-// frequency off the circular one.
-Sample eccentricSample(SpinEOBParams *p, double r)
-{
-    Sample s = eobCircular(p, r);
-    s.rdot = 0.04;
-    s.rOmega *= 1.15;
-    return s;
 }
 
 } // namespace

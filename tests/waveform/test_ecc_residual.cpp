@@ -19,11 +19,7 @@ using namespace ecctest;
 namespace {
 
 // Messages are checked with the verbosity on; every test leaves it off.
-class LoggedResidual : public testing::Test {
-protected:
-    void SetUp() override { LOG_SetPrintDebugLogFlag(1); }
-    void TearDown() override { LOG_SetPrintDebugLogFlag(0); }
-};
+class LoggedResidual : public LoggedTest {};
 
 const std::vector<std::pair<int, int>> kResummedModes = {{2, 1}, {2, 2}, {3, 2}, {3, 3}, {4, 3}, {4, 4}};
 

@@ -4,24 +4,25 @@
 // limit, the resummation against its series and the floor of N.
 #include <gtest/gtest.h>
 
+#include "eccTestSupport.h"
+
 #include "waveform/pEnergyFluxEcc.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
-#include <random>
 #include <tuple>
 #include <vector>
 
 namespace {
 
+using ecctest::Orbit;
+using ecctest::relDiff;
+using ecctest::withEccentricVariables;
+
 struct Factors {
     double radial, azimuthal;
-};
-
-struct Orbit {
-    double eta, chi1, chi2, r, rdot, rddot;
 };
 
 constexpr double kSwitchOn = 0.3; // any initial eccentricity at or above 0.001
@@ -62,14 +63,6 @@ Factors recordOn(const Orbit &o) { return recordForm(o); }
 const std::vector<std::tuple<const char *, Variant>> kVariants = {
     {"V3", directOn}, {"V3X", recordOn}, {"first generation", firstGeneration}};
 
-// The state with given eccentric variables x1 = r rdot^2 and x2 = r^2 rddot.
-Orbit withEccentricVariables(double eta, double chi1, double chi2, double r, double x1, double x2)
-{
-    return {eta, chi1, chi2, r, std::sqrt(x1 / r), x2 / (r * r)};
-}
-
-double relDiff(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
-
 // Leading (Newtonian-order) factors of the direct and record forms.
 Factors leads(const Orbit &o)
 {
@@ -84,20 +77,8 @@ double conditionedDiff(double a, double b, double lead)
     return relDiff(a, b) / std::max(1.0, std::fabs(b / lead));
 }
 
-// Generic bound orbits: mass ratios up to about 1:20, spins in [-1, 1],
-// separations 3-60 M, radial velocities and accelerations of eccentric orbits.
-std::vector<Orbit> randomOrbits(unsigned seed, int n)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> eta(0.045, 0.25), chi(-1.0, 1.0), r(3.0, 60.0), rdot(-0.3, 0.3);
-    std::uniform_real_distribution<double> x2(-0.9, 1.5);
-    std::vector<Orbit> out;
-    for (int k = 0; k < n; ++k) {
-        const double rr = r(gen);
-        out.push_back({eta(gen), chi(gen), chi(gen), rr, rdot(gen), x2(gen) / (rr * rr)});
-    }
-    return out;
-}
+// Generic bound orbits from r = 3 M, with x2 up to 1.5.
+std::vector<Orbit> randomOrbits(unsigned seed, int n) { return ecctest::randomOrbits(seed, n, 3.0, 1.5); }
 
 } // namespace
 

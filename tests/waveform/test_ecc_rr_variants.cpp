@@ -4,23 +4,24 @@
 // bodies and the status of factors that are not finite.
 #include <gtest/gtest.h>
 
+#include "eccTestSupport.h"
+
 #include "waveform/pEnergyFluxEcc.h"
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <tuple>
 #include <vector>
 
 namespace {
 
+using ecctest::Orbit;
+using ecctest::relDiff;
+using ecctest::withEccentricVariables;
+
 struct Factors {
     double radial, azimuthal;
     int status;
-};
-
-struct Orbit {
-    double eta, chi1, chi2, r, rdot, rddot;
 };
 
 using Form = int (*)(REAL8, REAL8, REAL8, REAL8, REAL8, REAL8, REAL8 *, REAL8 *);
@@ -43,25 +44,8 @@ Factors v3(const Orbit &o)
 const std::vector<std::tuple<const char *, Form>> kForms = {{"V2", CalculateEccCorrectionToFluxV2},
                                                             {"V4", CalculateEccCorrectionToFluxV4}};
 
-double relDiff(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
-
-Orbit withEccentricVariables(double eta, double chi1, double chi2, double r, double x1, double x2)
-{
-    return {eta, chi1, chi2, r, std::sqrt(x1 / r), x2 / (r * r)};
-}
-
-std::vector<Orbit> randomOrbits(unsigned seed, int n)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> eta(0.045, 0.25), chi(-1.0, 1.0), r(4.0, 60.0), rdot(-0.3, 0.3);
-    std::uniform_real_distribution<double> x2(-0.9, 1.0);
-    std::vector<Orbit> out;
-    for (int k = 0; k < n; ++k) {
-        const double rr = r(gen);
-        out.push_back({eta(gen), chi(gen), chi(gen), rr, rdot(gen), x2(gen) / (rr * rr)});
-    }
-    return out;
-}
+// Generic bound orbits from r = 4 M, with x2 up to 1.
+std::vector<Orbit> randomOrbits(unsigned seed, int n) { return ecctest::randomOrbits(seed, n, 4.0, 1.0); }
 
 } // namespace
 

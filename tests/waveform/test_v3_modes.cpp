@@ -25,17 +25,9 @@ using namespace ecctest;
 
 namespace {
 
-class LoggedV3 : public testing::Test {
-protected:
-    void SetUp() override { LOG_SetPrintDebugLogFlag(1); }
-    void TearDown() override { LOG_SetPrintDebugLogFlag(0); }
-};
+class LoggedV3 : public LoggedTest {};
 
 bool sameBits(COMPLEX16 a, COMPLEX16 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool sameRecord(const FacWaveformCoefficients &a, const FacWaveformCoefficients &b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 // Coefficients that only the orbital-frame filler writes (0 in the records
 // of the other fillers).
@@ -46,14 +38,6 @@ void setOrbitalFrameSlots(FacWaveformCoefficients *c, double value)
     c->ecc33_25 = 1.3 * value;
     c->ecc33_26 = 0.4 * value;
     c->ecc33_27 = -1.9 * value;
-}
-
-Sample eccentricSample(SpinEOBParams *p, double r)
-{
-    Sample s = eobCircular(p, r);
-    s.rdot = 0.04;
-    s.rOmega *= 1.15;
-    return s;
 }
 
 // One residual of either generation at (u, x, y).
