@@ -1,12 +1,19 @@
-// Cost of one genwave call for three binaries of 60 solar masses from 20 Hz,
-// sampled at 4096 Hz: equal masses without spins; q = 3 with chi1 = (0.4, 0,
-// 0.3); q = 2 with generic spins and e0 = 0.1. For the third, the time of each
-// driver step, read off the time stamps of the step lines in the log
-// (millisecond resolution), is reported as counters in milliseconds.
+// Cost of one genwave call (100 Mpc, inclination 0.4, 4096 Hz) for the
+// benchmark binaries of bench/roadCases.h: three of 60 solar masses from
+// 20 Hz (equal masses without spins; q = 3 with chi1 = (0.4, 0, 0.3); q = 2
+// with generic spins and e0 = 0.1), a long spin-aligned one (20 solar masses
+// from 10 Hz) and the third from 10, 15 and 30 Hz, so that the growth of the
+// cost with the length of the inspiral shows. In a build configured with
+// EOB_COUNT_HAMILTONIAN each case also reports its Hamiltonian evaluations and
+// the time per evaluation. For the third binary, the time of each driver
+// step, read off the time stamps of the step lines in the log (millisecond
+// resolution), is reported as counters in milliseconds.
 #include <benchmark/benchmark.h>
 
+#include "bench/roadCases.h"
 #include "driver/genwave.h"
 #include "dynamics/pStopConditions.h"
+#include "hamiltonian/pHamiltonian.h"
 #include "myLog.h"
 
 #include <cstdio>
@@ -18,24 +25,16 @@
 
 namespace {
 
-struct Binary {
-    double m1, m2, chi1[3], chi2[3], e0;
-};
+using roadbench::Binary;
 
-constexpr double kFMin = 20.0, kDeltaT = 1.0 / 4096.0, kDistance = 100.0, kInclination = 0.4;
-
-const Binary kBinaries[] = {
-    {30.0, 30.0, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, 0.0},
-    {45.0, 15.0, {0.4, 0.0, 0.3}, {0.0, 0.0, 0.0}, 0.0},
-    {40.0, 20.0, {0.3, 0.1, 0.4}, {-0.2, 0.3, 0.1}, 0.1},
-};
+constexpr double kDistance = 100.0, kInclination = 0.4;
 
 bool run(const Binary &b)
 {
     double *hp = nullptr, *hc = nullptr, *epoch = nullptr;
     size_t *length = nullptr;
     genwave(&hp, &hc, &epoch, &length, b.m1, b.m2, b.chi1[0], b.chi1[1], b.chi1[2], b.chi2[0], b.chi2[1], b.chi2[2], 0,
-            kFMin, b.e0, kDistance, kInclination, 0.0, 0.0, kDeltaT);
+            b.fMin, b.e0, kDistance, kInclination, 0.0, 0.0, roadbench::kDeltaT);
     const bool ok = hp != nullptr;
     std::free(hp);
     std::free(hc);
@@ -44,10 +43,12 @@ bool run(const Binary &b)
     return ok;
 }
 
-void BM_Genwave(benchmark::State &state)
+void BM_Genwave(benchmark::State &state, const Binary &b)
 {
-    const Binary &b = kBinaries[state.range(0)];
     LOG_SetPrintDebugLogFlag(0);
+#ifdef EOB_COUNT_HAMILTONIAN
+    EOBResetHamiltonianEvaluations();
+#endif
     for (auto _ : state) {
         set_h_rISCO(6.0);
         if (!run(b)) {
@@ -55,8 +56,25 @@ void BM_Genwave(benchmark::State &state)
             return;
         }
     }
+#ifdef EOB_COUNT_HAMILTONIAN
+    const double evaluations = double(EOBHamiltonianEvaluations(EOB_HAM_PRECESSING) +
+                                      EOBHamiltonianEvaluations(EOB_HAM_ALIGNED) +
+                                      EOBHamiltonianEvaluations(EOB_HAM_ALIGNED_FAST));
+    state.counters["evaluations"] = benchmark::Counter(evaluations, benchmark::Counter::kAvgIterations);
+    state.counters["timePerEvaluation"] =
+        benchmark::Counter(evaluations, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+#endif
 }
-BENCHMARK(BM_Genwave)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+const int kRegistered = [] {
+    for (const auto &b : roadbench::kCases)
+        benchmark::RegisterBenchmark((std::string("BM_Genwave/") + b.name).c_str(), BM_Genwave, b)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(2.0)
+            ->MeasureProcessCPUTime()
+            ->UseRealTime();
+    return 0;
+}();
 
 // Milliseconds of the local-time stamp "[YYYY-MM-DD hh:mm:ss mmmms]" since
 // midnight.
@@ -132,7 +150,7 @@ bool timeSteps(const Binary &b, std::map<std::string, double> &ms)
 
 void BM_GenwaveSteps(benchmark::State &state)
 {
-    const Binary &b = kBinaries[2];
+    const Binary &b = roadbench::kCases[2];
     std::map<std::string, double> ms;
     for (auto _ : state) {
         set_h_rISCO(6.0);

@@ -23,11 +23,14 @@
 #include "../support/logMacros.h"
 #include "../support/myUtils.h"
 #include "../support/pUtils.h"
+#include "../hamiltonian/pHamiltonianInternal.h"
+#include "../waveform/pHamiltonianOmegaPrec.h"
 #include "pDebugTables.h"
 #include "pDriverInternal.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace eob::driver;
 
@@ -269,6 +272,11 @@ private:
     ModeTable modes_;
     PrecessingRun r_;
     int step_ = 0;
+    struct FrequencyMemos {
+        eob::PrecessingFrequencyMemo precessing;
+        eob::AlignedNonKeplerMemo aligned;
+    };
+    std::optional<FrequencyMemos> frequencyMemos_;
 
     // Derived quantities (M in solar masses).
     double M_ = 0.0, Msec_ = 0.0, dtM_ = 0.0, amp0_ = 0.0, MfMin_ = 0.0;
@@ -432,7 +440,13 @@ bool PrecessingDriver::fineStage()
         const int rerun = pass > 1;
         if (rerun)
             firstPass.restore(p);
-        if (!finePass() || !framesAtPeak(rerun) || !nqcCoefficients(rerun))
+        if (!finePass())
+            return false;
+        // The later stages evaluate the modes of every fine and coarse sample
+        // once per mode and stage: the frequencies of a state are remembered
+        // until the coarse modes are done.
+        frequencyMemos_.emplace();
+        if (!framesAtPeak(rerun) || !nqcCoefficients(rerun))
             return false;
         if (in_.e0 == 0.0 || !(rISCO_ > 3.0))
             return true;
@@ -586,8 +600,10 @@ bool PrecessingDriver::join()
 {
     EOB_BEGIN_STEP(step_, "STEP %d_ Build the joined dynamics AdaS+HiS up to attachment, joined P-modes "
                           "AdaS+HiS+RDpatch");
-    if (SEOBCalculateSphHarmListhlmAmpPhase(&r_.hlmCoarse, modes_.pairs, kNModes, r_.coarse, r_.nqcList, r_.params,
-                                            1) != 0) {
+    const bool coarseModes = SEOBCalculateSphHarmListhlmAmpPhase(&r_.hlmCoarse, modes_.pairs, kNModes, r_.coarse,
+                                                                 r_.nqcList, r_.params, 1) == 0;
+    frequencyMemos_.reset();
+    if (!coarseModes) {
         LOG_CRIT("The modes along the coarse dynamics could not be computed.");
         return false;
     }

@@ -250,7 +250,9 @@ int precessingRates(const double values[], double dvalues[], SpinEOBParams *para
     // Step 2: the twelve partial derivatives of H/eta; each Hamiltonian
     // evaluation refits its coefficients from the spins it is given.
     const int savedUpdate = hc->updateCoeffs;
-    HamiltonianDerivArgs args{values, params, 0};
+    // The position and momentum derivatives keep the spins of the state, so
+    // the adapter takes their sigmaKerr and sigmaStar from step 1.
+    HamiltonianDerivArgs args{values, params, 0, sKerr, sStar};
     gsl_function F;
     F.function = GSLSpinPrecHamiltonianWrapper;
     F.params = &args;

@@ -9,15 +9,16 @@ EOB_EXPORT REAL8 EOBHamiltonian(REAL8 eta, const REAL8Vector *x, const REAL8Vect
                                 const REAL8Vector *S2, const REAL8Vector *sigmaKerr, const REAL8Vector *sigmaStar,
                                 int tortoise, const HamiltonianCoeffs *c)
 {
+    EOB_COUNT_EVALUATION(EOB_HAM_ALIGNED);
     const double a = std::sqrt(eob_ham::dot3(sigmaKerr->data, sigmaKerr->data));
-    eob_ham::Terms terms;
     const double H = eob_ham::effectiveHamiltonian<false>(eta, x->data, p->data, S1->data, S2->data, sigmaKerr->data,
-                                                          sigmaStar->data, tortoise, *c, a, nullptr, terms);
+                                                          sigmaStar->data, tortoise, *c, a, nullptr, nullptr);
     return std::sqrt(1.0 + 2.0 * eta * (H - 1.0));
 }
 
 EOB_EXPORT REAL8 EOBSAHamiltonian(REAL8 r, REAL8 prT, REAL8 pphi, const SAHamiltonianCoeffs *c, REAL8 *csi)
 {
+    EOB_COUNT_EVALUATION(EOB_HAM_ALIGNED_FAST);
     const double eta = c->eta, a2 = c->a2, im = c->invEtaKKMinus1;
     const double sS = c->sigmaStarZ, sK = c->sigmaKerrZ;
 

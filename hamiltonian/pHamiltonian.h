@@ -123,6 +123,15 @@ EOB_EXPORT REAL8 VekSpinPrecHcapNumDerivWRTParam(int paramIdx, const REAL8 value
 EOB_EXPORT REAL8 VekSimIMRSpinAlignedEOBCalcOmega(const REAL8 values[4], SpinEOBParams *params, REAL8 step);
 EOB_EXPORT REAL8 VekSimIMRSpinAlignedEOBNonKeplerCoeff(const REAL8 values[4], SpinEOBParams *params);
 
+#ifdef EOB_COUNT_HAMILTONIAN
+/* Only in builds configured with EOB_COUNT_HAMILTONIAN: the number of
+ * evaluations the calling thread made of each Hamiltonian since its last
+ * reset. */
+typedef enum { EOB_HAM_PRECESSING = 0, EOB_HAM_ALIGNED = 1, EOB_HAM_ALIGNED_FAST = 2 } EOBHamiltonianKind;
+EOB_EXPORT uint64_t EOBHamiltonianEvaluations(EOBHamiltonianKind kind);
+EOB_EXPORT void EOBResetHamiltonianEvaluations(void);
+#endif
+
 EOB_END_DECLS
 
 #endif

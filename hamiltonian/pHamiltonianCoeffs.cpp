@@ -42,17 +42,26 @@ constexpr FitTable kFitDSS = {{coeff00dSS, coeff01dSS, coeff02dSS, coeff03dSS},
                               {coeff20dSS, coeff21dSS, coeff22dSS, coeff23dSS},
                               {coeff30dSS, coeff31dSS, coeff32dSS, coeff33dSS}};
 
-// Sum of (c_ij eta^i) chi^j from c00, i outer, j inner (factors eta^0 and
-// chi^0 are exact ones).
-double evaluateFit(const FitTable &c, double eta, double chi)
+// Powers x^0 .. x^3 of a fit variable (x^0 an exact one).
+struct Powers {
+    double p[4];
+    explicit Powers(double x) : p{1.0, x, x * x, x * x * x} {}
+};
+
+// Sum of (c_ij eta^i) chi^j from c00, i outer, j inner. A zero coefficient
+// would add an exact zero to a sum that starts at the non-zero c00 (and so is
+// never -0): its term is left out.
+template <const FitTable &kC>
+[[gnu::always_inline]] inline double evaluateFit(const Powers &eta, const Powers &chi)
 {
-    const double etaPow[4] = {1.0, eta, eta * eta, eta * eta * eta};
-    const double chiPow[4] = {1.0, chi, chi * chi, chi * chi * chi};
-    double sum = c[0][0];
+    static_assert(kC[0][0] != 0.0, "the sum starts at a non-zero c00");
+    double sum = kC[0][0];
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
+#pragma GCC unroll 4
         for (int j = 0; j < 4; ++j)
-            if (i != 0 || j != 0)
-                sum += (c[i][j] * etaPow[i]) * chiPow[j];
+            if ((i != 0 || j != 0) && kC[i][j] != 0.0)
+                sum += (kC[i][j] * eta.p[i]) * chi.p[j];
     return sum;
 }
 
@@ -61,7 +70,7 @@ struct LogCoeffs {
 };
 
 // k0..k4 of the logarithmic expansion from K, eta and the Kerr parameter a.
-void lowLogCoeffs(double K, double eta, double a, LogCoeffs &k)
+[[gnu::always_inline]] inline void lowLogCoeffs(double K, double eta, double a, LogCoeffs &k)
 {
     const double m = eta * K - 1.0;
     const double a2 = a * a, m2 = m * m;
@@ -77,7 +86,7 @@ void lowLogCoeffs(double K, double eta, double a, LogCoeffs &k)
 }
 
 // The 4PN coefficient k5 and the logarithmic k5l (k0..k4 already set).
-void highLogCoeffs(double K, double eta, double a, LogCoeffs &k)
+[[gnu::always_inline]] inline void highLogCoeffs(double K, double eta, double a, LogCoeffs &k)
 {
     const double m = eta * K - 1.0;
     const double a2 = a * a, m2 = m * m;
@@ -121,8 +130,9 @@ EOB_EXPORT int VekSimIMRCalculateSpinPrecEOBHCoeffs_v2(HamiltonianCoeffs *c, REA
     c->bb3 = 0.0;
     c->KK = 0.0;
     double K = 0.0;
+    const Powers etaPow(eta), chiPow(chi);
     if (version == 4) {
-        K = evaluateFit(kFitK, eta, chi);
+        K = evaluateFit<kFitK>(etaPow, chiPow);
         c->KK = K;
     }
     // A host override of K replaces the working K as well, so that the
@@ -139,8 +149,8 @@ EOB_EXPORT int VekSimIMRCalculateSpinPrecEOBHCoeffs_v2(HamiltonianCoeffs *c, REA
     if (version == 4) {
         c->dSOLegacy = 0.0;
         c->dSSLegacy = 0.0;
-        c->dSO = evaluateFit(kFitDSO, eta, chi);
-        c->dSS = evaluateFit(kFitDSS, eta, chi);
+        c->dSO = evaluateFit<kFitDSO>(etaPow, chiPow);
+        c->dSS = evaluateFit<kFitDSS>(etaPow, chiPow);
     }
     if (overridesOn(hp)) {
         c->dSO = hp->dSO;
@@ -155,7 +165,8 @@ EOB_EXPORT int EOBCalculateSpinEOBHamCoeffs(HamiltonianCoeffs *c, REAL8 eta, REA
         return -1;
     std::memset(c, 0, sizeof *c);
     const double chi = a / (1.0 - 2.0 * eta);
-    double K = evaluateFit(kFitK, eta, chi);
+    const Powers etaPow(eta), chiPow(chi);
+    double K = evaluateFit<kFitK>(etaPow, chiPow);
     c->KK = K;
     if (overridesOn(hp)) {
         K = hp->KK;
@@ -180,8 +191,8 @@ EOB_EXPORT int EOBCalculateSpinEOBHamCoeffs(HamiltonianCoeffs *c, REAL8 eta, REA
                   (4.0 * k1 * k3 + k1p4 - 4.0 * k1p2 * k2 + 2.0 * k2 * k2 - 4.0 * k4) / 2.0 / m +
                   51.2 * 0.6931471805599453 - 24.187902694437597 * eta);
     c->k5l = 64.0 * m2 / 5.0;
-    c->dSO = evaluateFit(kFitDSO, eta, chi);
-    c->dSS = evaluateFit(kFitDSS, eta, chi);
+    c->dSO = evaluateFit<kFitDSO>(etaPow, chiPow);
+    c->dSS = evaluateFit<kFitDSS>(etaPow, chiPow);
     if (overridesOn(hp)) {
         c->dSO = hp->dSO;
         c->dSS = hp->dSS;
@@ -200,7 +211,8 @@ EOB_EXPORT void CalculateSpinEOBHSACoeffs(REAL8 m1, REAL8 m2, REAL8 chi1z, REAL8
     // The fits take the signed spin, as the general set-up does for an aligned
     // binary, so that the fast and the vector forms agree for both spin signs.
     const double chi = sigmaKerrZ / (1.0 - 2.0 * eta);
-    const double K = evaluateFit(kFitK, eta, chi);
+    const Powers etaPow(eta), chiPow(chi);
+    const double K = evaluateFit<kFitK>(etaPow, chiPow);
 
     out->eta = eta;
     out->a = a;
@@ -241,8 +253,8 @@ EOB_EXPORT void CalculateSpinEOBHSACoeffs(REAL8 m1, REAL8 m2, REAL8 chi1z, REAL8
     out->skQ2 = -45.0 * eta / 144.0;
     out->skUP = (-16.0 - 147.0 * eta) * eta / 24.0;
     out->skQP = (6.0 - 39.0 * eta) * eta / 24.0;
-    out->etaDSO = evaluateFit(kFitDSO, eta, chi) * eta;
-    out->etaDSS = (a2 * a2 + a1 * a1) * (evaluateFit(kFitDSS, eta, chi) * eta);
+    out->etaDSO = evaluateFit<kFitDSO>(etaPow, chiPow) * eta;
+    out->etaDSS = (a2 * a2 + a1 * a1) * (evaluateFit<kFitDSS>(etaPow, chiPow) * eta);
 }
 
 EOB_EXPORT int VekEOBSpinPrecCalcSEOBHCoeffConstants(REAL8 eta, HamiltonianCoeffConsts *out)

@@ -5,12 +5,14 @@
 
 #include "failValue.h"
 #include "logMacros.h"
+#include "myAlloc.h"
 #include "pUtils.h"
 
 #include <gsl/gsl_deriv.h>
 #include <gsl/gsl_errno.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -101,8 +103,10 @@ double GSLSpinPrecHamiltonianWrapper(double x, void *args)
 
     double sKd[3], sSd[3], s1[3], s2[3];
     REAL8Vector S1c{3, tmp + 6}, S2c{3, tmp + 9}, sK{3, sKd}, sS{3, sSd};
-    EOBCalculateSigmaKerr(&sK, &S1c, &S2c);
-    EOBCalculateSigmaStar(&sS, mu1, mu2, &S1c, &S2c);
+    if (!takeSigmas(dArgs, sKd, sSd)) {
+        EOBCalculateSigmaKerr(&sK, &S1c, &S2c);
+        EOBCalculateSigmaStar(&sS, mu1, mu2, &S1c, &S2c);
+    }
     const double scale = (mu1 + mu2) * (mu1 + mu2);
     for (int i = 0; i < 3; ++i) {
         s1[i] = tmp[6 + i] * scale;
@@ -183,10 +187,135 @@ EOB_EXPORT REAL8 VekSimIMRSpinAlignedEOBCalcOmega(const REAL8 values[4], SpinEOB
 
 EOB_EXPORT REAL8 VekSimIMRSpinAlignedEOBNonKeplerCoeff(const REAL8 values[4], SpinEOBParams *params)
 {
+    eob::AlignedNonKeplerMemo *const memo = eob::AlignedNonKeplerMemo::active();
+    double K = 0.0;
+    if (memo && memo->find(params, values[0], values[3], &K))
+        return K;
     const double circular[4] = {values[0], values[1], 0.0, values[3]};
     const double omega = VekSimIMRSpinAlignedEOBCalcOmega(circular, params, 1.0e-4);
     if (IsREAL8FailNaN(omega))
         return REAL8FailNaN();
     const double r3 = values[0] * values[0] * values[0];
-    return 1.0 / (omega * omega * r3);
+    K = 1.0 / (omega * omega * r3);
+    if (memo)
+        memo->remember(values[0], values[3], K);
+    return K;
+}
+
+namespace {
+
+thread_local eob::AlignedNonKeplerMemo *t_alignedMemo = nullptr;
+static_assert(sizeof(eob::AlignedNonKeplerMemo::Context) == 232, "the memo context has no padding");
+
+eob::AlignedNonKeplerMemo::Context contextOf(const SpinEOBParams *params)
+{
+    eob::AlignedNonKeplerMemo::Context c;
+    std::memset(&c, 0, sizeof c);
+    c.params = params;
+    c.eta = params->eta;
+    for (int i = 0; i < 3; ++i) {
+        c.s1[i] = params->s1Vec->data[i];
+        c.s2[i] = params->s2Vec->data[i];
+        c.sigmaKerr[i] = params->sigmaKerr->data[i];
+        c.sigmaStar[i] = params->sigmaStar->data[i];
+    }
+    const HamiltonianCoeffs *h = params->hamCoeffs;
+    const double coeffs[14] = {h->KK, h->k0, h->k1, h->k2, h->k3, h->k4, h->k5,
+                               h->k5l, h->b3, h->bb3, h->dSOLegacy, h->dSO, h->dSSLegacy, h->dSS};
+    for (int i = 0; i < 14; ++i)
+        c.coeffs[i] = coeffs[i];
+    c.tortoise = params->tortoise;
+    return c;
+}
+
+uint64_t pairHash(double r, double pphi)
+{
+    uint64_t a, b;
+    std::memcpy(&a, &r, sizeof a);
+    std::memcpy(&b, &pphi, sizeof b);
+    uint64_t h = (a ^ 0x9e3779b97f4a7c15ull) * 0xff51afd7ed558ccdull;
+    h = (h ^ (h >> 32) ^ b) * 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 29);
+}
+
+bool samePair(const eob::AlignedNonKeplerMemo::Entry &e, double r, double pphi)
+{
+    return std::memcmp(&e.r, &r, sizeof r) == 0 && std::memcmp(&e.pphi, &pphi, sizeof pphi) == 0;
+}
+
+} // namespace
+
+eob::AlignedNonKeplerMemo::AlignedNonKeplerMemo() : outer_(t_alignedMemo)
+{
+    t_alignedMemo = this;
+}
+
+eob::AlignedNonKeplerMemo::~AlignedNonKeplerMemo()
+{
+    MYFREE(table_);
+    t_alignedMemo = outer_;
+}
+
+eob::AlignedNonKeplerMemo *eob::AlignedNonKeplerMemo::active()
+{
+    return t_alignedMemo;
+}
+
+bool eob::AlignedNonKeplerMemo::find(const SpinEOBParams *params, double r, double pphi, double *K)
+{
+    const Context now = contextOf(params);
+    if (!haveContext_ || std::memcmp(&now, &context_, sizeof now) != 0) {
+        // Other record contents: what was remembered no longer holds.
+        context_ = now;
+        haveContext_ = true;
+        if (count_ > 0)
+            std::memset(table_, 0, capacity_ * sizeof(Entry));
+        count_ = 0;
+        return false;
+    }
+    if (count_ == 0)
+        return false;
+    for (uint64_t i = pairHash(r, pphi) & (capacity_ - 1);; i = (i + 1) & (capacity_ - 1)) {
+        const Entry &e = table_[i];
+        if (!e.used)
+            return false;
+        if (samePair(e, r, pphi)) {
+            *K = e.K;
+            return true;
+        }
+    }
+}
+
+void eob::AlignedNonKeplerMemo::remember(double r, double pphi, double K)
+{
+    if (2 * (count_ + 1) > capacity_ && !grow())
+        return;
+    uint64_t i = pairHash(r, pphi) & (capacity_ - 1);
+    while (table_[i].used) {
+        if (samePair(table_[i], r, pphi))
+            return;
+        i = (i + 1) & (capacity_ - 1);
+    }
+    table_[i] = Entry{r, pphi, K, 1};
+    ++count_;
+}
+
+bool eob::AlignedNonKeplerMemo::grow()
+{
+    const uint64_t capacity = capacity_ ? 2 * capacity_ : 4096;
+    auto *table = static_cast<Entry *>(MYCALLOC(capacity, sizeof(Entry)));
+    if (!table)
+        return false;
+    for (uint64_t k = 0; k < capacity_; ++k) {
+        if (!table_[k].used)
+            continue;
+        uint64_t i = pairHash(table_[k].r, table_[k].pphi) & (capacity - 1);
+        while (table[i].used)
+            i = (i + 1) & (capacity - 1);
+        table[i] = table_[k];
+    }
+    MYFREE(table_);
+    table_ = table;
+    capacity_ = capacity;
+    return true;
 }

@@ -12,15 +12,33 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // Parameter record of the one-variable adapters: the state that is copied,
 // the run's parameter record, and the index of the entry replaced by the
-// abscissa. It lives on the caller's stack for one derivative.
+// abscissa. It lives on the caller's stack for one derivative. A caller that
+// takes several derivatives at one set of spins may hand the precessing
+// adapters the sigmaKerr and sigmaStar they would form from those spins; they
+// use them while the varied entry is not a spin.
 struct HamiltonianDerivArgs {
     const double *values;
     SpinEOBParams *params;
     uint32_t varyParam;
+    const double *sigmaKerr = nullptr, *sigmaStar = nullptr;
 };
+
+// The spin combinations handed over in args, when there are some and the
+// varied entry (index 6 on) is not a spin.
+inline bool takeSigmas(const HamiltonianDerivArgs *args, double sK[3], double sS[3])
+{
+    if (!args->sigmaKerr || args->varyParam >= 6)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        sK[i] = args->sigmaKerr[i];
+        sS[i] = args->sigmaStar[i];
+    }
+    return true;
+}
 
 // The adapter's state: the first N values with entry varyParam replaced by x.
 // False when varyParam lies outside the state.
@@ -29,8 +47,7 @@ inline bool variedState(const HamiltonianDerivArgs *args, double x, double (&sta
 {
     if (args->varyParam >= uint32_t(N))
         return false;
-    for (int i = 0; i < N; ++i)
-        state[i] = args->values[i];
+    std::memcpy(state, args->values, sizeof state);
     state[args->varyParam] = x;
     return true;
 }
@@ -43,10 +60,61 @@ double GSLSpinAlignedHamiltonianWrapper(double x, void *args);     // x, p
 double GSLSpinAlignedHamiltonianWrapper_SA(double x, void *args);  // (r, -, -, prT, pphi/r, -)
 double GSLSpinPrecHamiltonianWrapper(double x, void *args);        // x, pT, S1, S2 (M^2 spins)
 
+namespace eob {
+
+// While an object of this class lives, VekSimIMRSpinAlignedEOBNonKeplerCoeff
+// on its thread remembers the coefficient of every (r, p_phi) it succeeds on,
+// for the record contents it reads (eta, the spins and their combinations, the
+// tortoise flag and the Hamiltonian coefficients): the mode stages of a
+// spin-aligned run ask for it at every sample once per mode and stage. A
+// change of those contents forgets everything. Objects nest; the table comes
+// from the tracked allocator and grows as needed (without it nothing is
+// remembered). Exported for the tests only.
+class EOB_EXPORT AlignedNonKeplerMemo {
+public:
+    AlignedNonKeplerMemo();
+    ~AlignedNonKeplerMemo();
+    AlignedNonKeplerMemo(const AlignedNonKeplerMemo &) = delete;
+    AlignedNonKeplerMemo &operator=(const AlignedNonKeplerMemo &) = delete;
+
+    struct Context {
+        const SpinEOBParams *params;
+        double eta, s1[3], s2[3], sigmaKerr[3], sigmaStar[3];
+        double coeffs[14]; // KK .. dSS in record order
+        INT4 tortoise, spare;
+    };
+    struct Entry {
+        double r, pphi, K;
+        uint64_t used;
+    };
+    static AlignedNonKeplerMemo *active();
+    // The remembered coefficient of (r, pphi) for the record as it is now.
+    bool find(const SpinEOBParams *params, double r, double pphi, double *K);
+    void remember(double r, double pphi, double K);
+
+private:
+    bool grow();
+    Context context_{};
+    bool haveContext_ = false;
+    Entry *table_ = nullptr;
+    uint64_t capacity_ = 0, count_ = 0;
+    AlignedNonKeplerMemo *outer_ = nullptr;
+};
+
+} // namespace eob
+
 namespace eob_ham {
 
-// Intermediate quantities of one evaluation, kept for the component dump of
-// the precessing Hamiltonian.
+// Evaluation counter of the benchmark builds; nothing in other builds.
+#ifdef EOB_COUNT_HAMILTONIAN
+void countEvaluation(EOBHamiltonianKind kind);
+#define EOB_COUNT_EVALUATION(kind) eob_ham::countEvaluation(kind)
+#else
+#define EOB_COUNT_EVALUATION(kind) ((void)0)
+#endif
+
+// Intermediate quantities of one evaluation, for the component dump of the
+// precessing Hamiltonian.
 struct Terms {
     double ehat[3], xihat[3], vhat[3];
     double r, u2, costheta, xi2, rho2;
@@ -89,9 +157,32 @@ inline double fitSpinForAxis(const double sK[3], const double S1[3], const doubl
     return dot3(sK, Lhat) / (1.0 - 2.0 * eta) + dot3(Sperp, sK) / (2.0 * a * (1.0 - 2.0 * eta));
 }
 
+// The logarithms of one separation r = 1/u: ln u and the factor
+// D = 1 + ln(1 + 6 eta u^2 + 2 eta (26 - 3 eta) u^3) of Delta_r = Delta_t D
+// (the precessing form takes ln u through log2 and D through log1p).
+struct RadialLogs {
+    double lnu, D;
+};
+
+template <bool kPrec>
+inline RadialLogs radialLogs(double eta, double u)
+{
+    const double u2 = u * u, u3 = u2 * u;
+    if constexpr (kPrec)
+        return {0.6931471805599453 * std::log2(u),
+                1.0 + std::log1p(6.0 * eta * u2 + 2.0 * eta * (26.0 - 3.0 * eta) * u3)};
+    else
+        return {std::log(u), 1.0 + std::log(1.0 + 6.0 * eta * u2 + 2.0 * eta * (26.0 - 3.0 * eta) * u3)};
+}
+
+// radialLogs<true> through the precessing Hamiltonian's memo (pHamiltonianPrec.cpp).
+RadialLogs precessingRadialLogs(double eta, double r, double u);
+
 // The effective Hamiltonian H_eff (before the real-Hamiltonian map) of the
 // spinning EOB model at (x, pT) with spins S1, S2 and their combinations
-// sigmaKerr (sK) and sigmaStar (sS), a = |sK|, coefficients c.
+// sigmaKerr (sK) and sigmaStar (sS), a = |sK|, coefficients c. Its
+// intermediate quantities go to *t unless t is null; it is inlined into its
+// callers, so that an evaluation that keeps no terms holds none of them.
 //
 // kPrec selects the precessing form: the Kerr axis is turned away from the
 // radial direction when they nearly coincide (about the axis Lhat x n), a zero
@@ -101,9 +192,10 @@ inline double fitSpinForAxis(const double sK[3], const double S1[3], const doubl
 // spin-aligned form takes the z axis for a zero spin, uses no absolute values
 // and reads any non-zero flag as tortoise momentum.
 template <bool kPrec>
-inline double effectiveHamiltonian(double eta, const double x[3], const double pT[3], const double S1[3],
-                                   const double S2[3], const double sK[3], const double sS[3], int tortoise,
-                                   const HamiltonianCoeffs &c, double a, const double Lhat[3], Terms &t)
+[[gnu::always_inline]] inline double effectiveHamiltonian(double eta, const double x[3], const double pT[3],
+                                                          const double S1[3], const double S2[3], const double sK[3],
+                                                          const double sS[3], int tortoise, const HamiltonianCoeffs &c,
+                                                          double a, const double Lhat[3], Terms *t)
 {
     // Geometry.
     const double r2 = dot3(x, x);
@@ -155,14 +247,16 @@ inline double effectiveHamiltonian(double eta, const double x[3], const double p
 
     // Metric potentials.
     const double invm1 = 1.0 / (c.KK * eta - 1.0);
-    double bulk, lnu;
+    double bulk;
+    RadialLogs logs;
     if constexpr (kPrec) {
         bulk = a2 * u2 + (2.0 * u + invm1) * invm1;
-        lnu = 0.6931471805599453 * std::log2(u);
+        logs = precessingRadialLogs(eta, r, u);
     } else {
         bulk = a2 * u2 + (invm1 * invm1 + 2.0 * u * invm1);
-        lnu = std::log(u);
+        logs = radialLogs<false>(eta, u);
     }
+    const double lnu = logs.lnu, D = logs.D;
     const double logarg = c.k1 * u + c.k2 * u2 + c.k3 * u3 + c.k4 * u4 + c.k5 * u5 + c.k5l * u5 * lnu;
     double logTerms, deltaU;
     if constexpr (kPrec) {
@@ -188,11 +282,6 @@ inline double effectiveHamiltonian(double eta, const double x[3], const double p
     const double invxi2 = Lambda * iP * rho2;
     const double invLambda = rho2 * xi2 * iP;
 
-    double D;
-    if constexpr (kPrec)
-        D = 1.0 + std::log1p(6.0 * eta * u2 + 2.0 * eta * (26.0 - 3.0 * eta) * u3);
-    else
-        D = 1.0 + std::log(1.0 + 6.0 * eta * u2 + 2.0 * eta * (26.0 - 3.0 * eta) * u3);
     const double deltaR = deltaT * D;
     const double qq = 2.0 * eta * (4.0 - 3.0 * eta);
     const double ww = 2.0 * a * r + c.b3 * eta * a2 * a * u + c.bb3 * eta * a * u;
@@ -316,21 +405,24 @@ inline double effectiveHamiltonian(double eta, const double x[3], const double p
     const double H = Hns + Hs + Hss + dot3(sK, sS) * (c.dSSLegacy * eta) * u4 +
                      (dot3(S1, S1) + dot3(S2, S2)) * (c.dSS * eta * u4);
 
-    for (int i = 0; i < 3; ++i) {
-        t.ehat[i] = ehat[i];
-        t.xihat[i] = xihat[i];
-        t.vhat[i] = vhat[i];
-        t.deltaSigmaStar[i] = dss[i];
+    if (t) {
+        for (int i = 0; i < 3; ++i) {
+            t->ehat[i] = ehat[i];
+            t->xihat[i] = xihat[i];
+            t->vhat[i] = vhat[i];
+            t->deltaSigmaStar[i] = dss[i];
+        }
+        t->r = r, t->u2 = u2, t->costheta = costheta, t->xi2 = xi2, t->rho2 = rho2;
+        t->bulk = bulk, t->logTerms = logTerms, t->logArg1 = 1.0 + logarg, t->deltaU = deltaU;
+        t->deltaT = deltaT, t->deltaR = deltaR, t->D = D, t->Lambda = Lambda;
+        t->invrho2 = invrho2, t->invxi2 = invxi2, t->invLambda = invLambda, t->qq = qq, t->ww = ww, t->csi = csi;
+        t->prT = prT, t->pr = pr, t->pxir = pxir, t->pvr = pvr;
+        t->Hns = Hns, t->B = B, t->alpha = alpha, t->w = w, t->wr = wr, t->wcos = wcos, t->BR = BR;
+        t->nur = nur, t->mur = mur;
+        t->nucos = nucos, t->mucos = mucos, t->pn2 = pn2, t->pp = pp, t->Q = Q, t->ptheta2 = ptheta2;
+        t->sxi = sxi, t->sv = sv, t->sn = sn;
+        t->HSOL = HSOL, t->HSONL = HSONL, t->Hwr = Hwr, t->Hwcos = Hwcos, t->Hs = Hs, t->Hss = Hss, t->H = H;
     }
-    t.r = r, t.u2 = u2, t.costheta = costheta, t.xi2 = xi2, t.rho2 = rho2;
-    t.bulk = bulk, t.logTerms = logTerms, t.logArg1 = 1.0 + logarg, t.deltaU = deltaU;
-    t.deltaT = deltaT, t.deltaR = deltaR, t.D = D, t.Lambda = Lambda;
-    t.invrho2 = invrho2, t.invxi2 = invxi2, t.invLambda = invLambda, t.qq = qq, t.ww = ww, t.csi = csi;
-    t.prT = prT, t.pr = pr, t.pxir = pxir, t.pvr = pvr;
-    t.Hns = Hns, t.B = B, t.alpha = alpha, t.w = w, t.wr = wr, t.wcos = wcos, t.BR = BR, t.nur = nur, t.mur = mur;
-    t.nucos = nucos, t.mucos = mucos, t.pn2 = pn2, t.pp = pp, t.Q = Q, t.ptheta2 = ptheta2;
-    t.sxi = sxi, t.sv = sv, t.sn = sn;
-    t.HSOL = HSOL, t.HSONL = HSONL, t.Hwr = Hwr, t.Hwcos = Hwcos, t.Hs = Hs, t.Hss = Hss, t.H = H;
     return H;
 }
 

@@ -5,9 +5,20 @@
 #include "failValue.h"
 #include "logMacros.h"
 
+#include <bit>
 #include <cmath>
 
 namespace {
+
+// The radial logarithms of the last separation and mass ratio (bit for bit)
+// of the thread: the position stays fixed while a run takes the momentum and
+// spin derivatives of the Hamiltonian.
+struct RadialLogsMemo {
+    uint64_t etaBits, rBits;
+    bool valid;
+    eob_ham::RadialLogs logs;
+};
+thread_local RadialLogsMemo t_radialMemo{};
 
 // Everything the dump prints besides the intermediate terms.
 struct DumpInputs {
@@ -67,11 +78,23 @@ struct DumpInputs {
 
 } // namespace
 
+eob_ham::RadialLogs eob_ham::precessingRadialLogs(double eta, double r, double u)
+{
+    RadialLogsMemo &m = t_radialMemo;
+    const uint64_t etaBits = std::bit_cast<uint64_t>(eta), rBits = std::bit_cast<uint64_t>(r);
+    if (m.valid && m.etaBits == etaBits && m.rBits == rBits)
+        return m.logs;
+    const eob_ham::RadialLogs logs = eob_ham::radialLogs<true>(eta, u);
+    m = RadialLogsMemo{etaBits, rBits, true, logs};
+    return logs;
+}
+
 EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBHamiltonian(REAL8 eta, const REAL8Vector *x, const REAL8Vector *pT,
                                                  const REAL8Vector *S1, const REAL8Vector *S2,
                                                  const REAL8Vector *sigmaKerr, const REAL8Vector *sigmaStar,
                                                  int tortoise, const HamiltonianCoeffs *c, const HyperParams *hp)
 {
+    EOB_COUNT_EVALUATION(EOB_HAM_PRECESSING);
     using eob_ham::dot3;
     const double *xv = x->data, *pv = pT->data, *s1 = S1->data, *s2 = S2->data;
     const double *sK = sigmaKerr->data, *sS = sigmaStar->data;
@@ -103,12 +126,14 @@ EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBHamiltonian(REAL8 eta, const REAL8Vector *x
         coeffs = &refreshed;
     }
 
-    eob_ham::Terms terms;
     const double H =
-        eob_ham::effectiveHamiltonian<true>(eta, xv, pv, s1, s2, sK, sS, tortoise, *coeffs, a, Lhat, terms);
+        eob_ham::effectiveHamiltonian<true>(eta, xv, pv, s1, s2, sK, sS, tortoise, *coeffs, a, Lhat, nullptr);
     const double Hreal = std::sqrt(1.0 + 2.0 * eta * (std::fabs(H) - 1.0));
 
     if (std::isnan(Hreal) || get_DebugFlag()) {
+        // The dump shows the intermediate terms of the same evaluation.
+        eob_ham::Terms terms;
+        eob_ham::effectiveHamiltonian<true>(eta, xv, pv, s1, s2, sK, sS, tortoise, *coeffs, a, Lhat, &terms);
         const DumpInputs in{tortoise, xv, pv, sS, sK, Lhat, coeffs->KK, a, S_con, Hreal};
         dumpComponents(in, terms);
         return REAL8FailNaN();

@@ -16,6 +16,10 @@
 #include <cmath>
 #include <complex>
 
+namespace {
+double precessingNonKeplerCoeff(const REAL8 values[], SpinEOBParams *params, bool recordGivenBack);
+}
+
 namespace facmodes {
 
 using cplx = std::complex<double>;
@@ -411,7 +415,7 @@ int complexModeFactors(ComplexModeFactors *out, const void *dest, const REAL8Vec
         // state; the modes must see the record the calling stage prepared.
         CoefficientRecordGuard keep(params->hCoeffs);
         K = params->alignedSpins ? VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params)
-                                 : VekSimIMRSpinPrecEOBNonKeplerCoeff(cartValues->data, params);
+                                 : precessingNonKeplerCoeff(cartValues->data, params, true);
     } else {
         K = VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params);
     }
@@ -516,7 +520,11 @@ int complexMode(COMPLEX16 *hlm, const REAL8Vector *values, const REAL8Vector *ca
 
 } // namespace
 
-EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBNonKeplerCoeff(const REAL8 values[], SpinEOBParams *params)
+namespace {
+
+// The precessing non-Keplerian coefficient; recordGivenBack: the caller gives
+// the factorized-waveform coefficients back afterwards.
+double precessingNonKeplerCoeff(const REAL8 values[], SpinEOBParams *params, bool recordGivenBack)
 {
     if (!values || !params) {
         LOG_CRIT("Missing state or parameter record.");
@@ -528,12 +536,20 @@ EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBNonKeplerCoeff(const REAL8 values[], SpinEO
     for (UINT4 i = 0; i < kFrequencyEntries; ++i)
         state[i] = values[i];
 
-    const double omega = VekSimIMRSpinPrecEOBCalcOmega(state, params);
+    const double omega = recordGivenBack ? eob::precessingFrequencyRecordGivenBack(state, params)
+                                         : VekSimIMRSpinPrecEOBCalcOmega(state, params);
     if (IsREAL8FailNaN(omega))
         return omega;
 
     const double r3 = std::pow(state[0] * state[0] + state[1] * state[1] + state[2] * state[2], 1.5);
     return 1.0 / (omega * omega * r3);
+}
+
+} // namespace
+
+EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBNonKeplerCoeff(const REAL8 values[], SpinEOBParams *params)
+{
+    return precessingNonKeplerCoeff(values, params, false);
 }
 
 EOB_EXPORT int VekSimIMRSpinEOBGetPrecSpinFactorizedWaveform(COMPLEX16 *hlm, const REAL8Vector *values,

@@ -12,12 +12,15 @@
 
 #include "failValue.h"
 #include "logMacros.h"
+#include "myAlloc.h"
+#include "myUtils.h"
 #include "pUtils.h"
 
 #include <gsl/gsl_deriv.h>
 #include <gsl/gsl_errno.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -38,6 +41,23 @@ void normalise(double v[3])
         v[i] /= norm;
 }
 
+// sigmaKerr and sigmaStar in units of M^2 of spins S1, S2 in units of M^2,
+// as the mass-normalised combinations of the spins in units of the masses
+// squared.
+void massScaledSigmas(const SpinEOBParams *params, const double S1[3], const double S2[3], double sK[3],
+                      double sS[3])
+{
+    const double mT2 = (params->m1 + params->m2) * (params->m1 + params->m2);
+    double s1Mass[3], s2Mass[3];
+    for (int i = 0; i < 3; ++i) {
+        s1Mass[i] = S1[i] * mT2;
+        s2Mass[i] = S2[i] * mT2;
+    }
+    REAL8Vector S1m{3, s1Mass}, S2m{3, s2Mass}, sKV{3, sK}, sSV{3, sS};
+    VekSimIMRSpinEOBCalculateSigmaKerr(&sKV, params->m1, params->m2, &S1m, &S2m);
+    VekSimIMRSpinEOBCalculateSigmaStar(&sSV, params->m1, params->m2, &S1m, &S2m);
+}
+
 // H/eta at the Cartesian state (x, p, S1, S2), spins in units of M^2.
 double GSLSpinPrecHamiltonianWrapperForRvecDerivs(double x, void *args)
 {
@@ -47,17 +67,10 @@ double GSLSpinPrecHamiltonianWrapperForRvecDerivs(double x, void *args)
     if (!variedState(dArgs, x, tmp))
         return REAL8FailNaN();
 
-    // The mass-normalised combinations of spins given in units of the masses
-    // squared give sigmaKerr and sigmaStar in units of M^2.
-    const double mT2 = (params->m1 + params->m2) * (params->m1 + params->m2);
-    double s1Mass[3], s2Mass[3], sKd[3], sSd[3];
-    for (int i = 0; i < 3; ++i) {
-        s1Mass[i] = tmp[6 + i] * mT2;
-        s2Mass[i] = tmp[9 + i] * mT2;
-    }
-    REAL8Vector S1m{3, s1Mass}, S2m{3, s2Mass}, sK{3, sKd}, sS{3, sSd};
-    VekSimIMRSpinEOBCalculateSigmaKerr(&sK, params->m1, params->m2, &S1m, &S2m);
-    VekSimIMRSpinEOBCalculateSigmaStar(&sS, params->m1, params->m2, &S1m, &S2m);
+    double sKd[3], sSd[3];
+    if (!takeSigmas(dArgs, sKd, sSd))
+        massScaledSigmas(params, tmp + 6, tmp + 9, sKd, sSd);
+    REAL8Vector sK{3, sKd}, sS{3, sSd};
     const double a = std::sqrt(dot3(sKd, sKd));
     if (std::isnan(a)) {
         LOG_CRIT("a is nan in GSLSpinPrecHamiltonianWrapperForRvecDerivs!!");
@@ -70,11 +83,12 @@ double GSLSpinPrecHamiltonianWrapperForRvecDerivs(double x, void *args)
                                                      params->hamCoeffs, params->hyperParams);
     const double h = H / params->eta;
     if (std::isnan(h)) {
+        const double mT2 = (params->m1 + params->m2) * (params->m1 + params->m2);
         LOG_CRIT("H is nan in GSLSpinPrecHamiltonianWrapperForRvecDerivs.");
         LOG_CRIT("GSLSpinPrecHamiltonianWrapperForRvecDerivs (JUST inputs)::tmpVec %3.10f %3.10f %3.10f %3.10f "
                  "%3.10f %3.10f %3.10f %3.10f %3.10f %3.10f %3.10f %3.10f",
-                 tmp[0], tmp[1], tmp[2], tmp[3], tmp[4], tmp[5], s1Mass[0], s1Mass[1], s1Mass[2], s2Mass[0],
-                 s2Mass[1], s2Mass[2]);
+                 tmp[0], tmp[1], tmp[2], tmp[3], tmp[4], tmp[5], tmp[6] * mT2, tmp[7] * mT2, tmp[8] * mT2,
+                 tmp[9] * mT2, tmp[10] * mT2, tmp[11] * mT2);
         LOG_CRIT(" R = %3.10f", std::sqrt(dot3(tmp, tmp)));
         LOG_CRIT("H = nan");
         return REAL8FailNaN();
@@ -162,15 +176,25 @@ void rotateTwice(const double R1[3][3], const double R2[3][3], const double v[3]
         out[i] = dot3(R2[i], w);
 }
 
-} // namespace
+// What the conservative equations derive from one state: its spins and their
+// combinations, the radial direction, the matrix T carrying dH/dp* into
+// dx/dt for the coefficients on entry, the orbital axis along x cross p* with
+// its fit spin, the state with the physical momentum, and the six derivatives
+// g (dH/dx at fixed physical momentum, then dH/dp*).
+struct RvecParts {
+    double S1[3], S2[3], sK[3], sS[3], a;
+    double n[3], T[3][3], Lhat[3], S_con;
+    double state[12];
+    double g[6];
+};
 
-EOB_EXPORT int VekSpinPrecHcapRvecDerivative(REAL8 /*t*/, const REAL8 values[14], REAL8 dvalues[14],
-                                             SpinEOBParams *params)
+// Steps 1, 2 and 4; false after a message when an input is NaN.
+bool prepareParts(const REAL8 values[14], const SpinEOBParams *params, RvecParts &s)
 {
     const double m1 = params->m1, m2 = params->m2, eta = params->eta;
 
     // 1. Spin combinations of the state.
-    double S1[3], S2[3], sKd[3], sSd[3];
+    double *S1 = s.S1, *S2 = s.S2, *sKd = s.sK, *sSd = s.sS;
     for (int i = 0; i < 3; ++i) {
         S1[i] = values[6 + i];
         S2[i] = values[9 + i];
@@ -179,9 +203,10 @@ EOB_EXPORT int VekSpinPrecHcapRvecDerivative(REAL8 /*t*/, const REAL8 values[14]
     EOBCalculateSigmaKerr(&sK, &S1V, &S2V);
     EOBCalculateSigmaStar(&sS, m1, m2, &S1V, &S2V);
     const double a = std::sqrt(dot3(sKd, sKd));
+    s.a = a;
     if (std::isnan(a)) {
         LOG_CRIT("a = nan");
-        return -1;
+        return false;
     }
 
     // Only the inputs are screened: the caller's output array may hold
@@ -192,7 +217,7 @@ EOB_EXPORT int VekSpinPrecHcapRvecDerivative(REAL8 /*t*/, const REAL8 values[14]
                      values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7],
                      values[8], values[9], values[10], values[11]);
             LOG_CRIT("values = nan");
-            return -1;
+            return false;
         }
     }
 
@@ -201,7 +226,9 @@ EOB_EXPORT int VekSpinPrecHcapRvecDerivative(REAL8 /*t*/, const REAL8 values[14]
     const double *x = values;
     const double *pT = values + 3;
     const double r = std::sqrt(dot3(x, x));
-    const double n[3] = {x[0] / r, x[1] / r, x[2] / r};
+    double *n = s.n;
+    for (int i = 0; i < 3; ++i)
+        n[i] = x[i] / r;
     const double prT = dot3(n, pT);
     const HamiltonianCoeffs *c = params->hamCoeffs;
     const double u = 1.0 / r, u2 = u * u, u3 = u2 * u, u4 = u3 * u, u5 = u4 * u;
@@ -217,27 +244,32 @@ EOB_EXPORT int VekSpinPrecHcapRvecDerivative(REAL8 /*t*/, const REAL8 values[14]
     const double deltaT = r * r * deltaU;
     const double deltaR = deltaT * D;
     const double csi = params->tortoise != 0 ? std::sqrt(std::fabs(deltaT * deltaR)) / w2 : 1.0;
-    double state[12];
     for (int i = 0; i < 12; ++i)
-        state[i] = values[i];
+        s.state[i] = values[i];
     for (int i = 0; i < 3; ++i)
-        state[3 + i] = pT[i] - ((csi - 1.0) / csi) * prT * n[i];
-    double T[3][3];
+        s.state[3 + i] = pT[i] - ((csi - 1.0) / csi) * prT * n[i];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            T[i][j] = (i == j ? 1.0 : 0.0) + (csi - 1.0) * n[i] * n[j];
+            s.T[i][j] = (i == j ? 1.0 : 0.0) + (csi - 1.0) * n[i] * n[j];
 
     // 4. Effective spin for the orbital axis along x cross p*.
-    double Lhat[3];
-    cross3(x, pT, Lhat);
-    normalise(Lhat);
-    const double S_con = eob_ham::fitSpinForAxis(sKd, S1, S2, Lhat, eta);
+    cross3(x, pT, s.Lhat);
+    normalise(s.Lhat);
+    s.S_con = eob_ham::fitSpinForAxis(sKd, S1, S2, s.Lhat, eta);
+    return true;
+}
 
+// Steps 5 to 7: the six derivatives into s.g, with the record's own
+// coefficients given back on every path; false when the fit or a derivative
+// fails. The record's tortoise flag is 1 afterwards.
+bool takeDerivatives(const REAL8 values[14], SpinEOBParams *params, RvecParts &s)
+{
     // 5. A local coefficient record for these spins replaces the record's own
     //    while the derivatives are taken.
     HamiltonianCoeffs local{};
-    if (VekSimIMRCalculateSpinPrecEOBHCoeffs_v2(&local, eta, a, S_con, kCoeffVersion, params->hyperParams) == -1)
-        return -1;
+    if (VekSimIMRCalculateSpinPrecEOBHCoeffs_v2(&local, params->eta, s.a, s.S_con, kCoeffVersion,
+                                                params->hyperParams) == -1)
+        return false;
     local.updateCoeffs = 0;
     HamiltonianCoeffs *const saved = params->hamCoeffs;
     params->hamCoeffs = &local;
@@ -245,28 +277,42 @@ EOB_EXPORT int VekSpinPrecHcapRvecDerivative(REAL8 /*t*/, const REAL8 values[14]
     // 6. Position derivatives at fixed physical momentum (its tortoise factor
     //    only in the quartic radial term), then momentum derivatives of the
     //    tortoise-momentum Hamiltonian refitted at every evaluation.
-    double g[6];
+    //    None of them varies a spin: the adapter takes the spin combinations
+    //    formed here once.
+    double adapterSK[3], adapterSS[3];
+    massScaledSigmas(params, values + 6, values + 9, adapterSK, adapterSS);
     for (uint32_t i = 0; i < 6; ++i) {
-        HamiltonianDerivArgs args{nullptr, params, i};
+        HamiltonianDerivArgs args{nullptr, params, i, adapterSK, adapterSS};
         bool ok;
         if (i < 3) {
-            args.values = state;
+            args.values = s.state;
             params->tortoise = 2;
-            ok = centralDifference(GSLSpinPrecHamiltonianWrapperForRvecDerivs, &args, values[i], &g[i]);
+            ok = centralDifference(GSLSpinPrecHamiltonianWrapperForRvecDerivs, &args, values[i], &s.g[i]);
             params->tortoise = 1;
         } else {
             local.updateCoeffs = 1;
             args.values = values;
-            ok = centralDifference(GSLSpinPrecHamiltonianWrapperForRvecDerivs, &args, values[i], &g[i]);
+            ok = centralDifference(GSLSpinPrecHamiltonianWrapperForRvecDerivs, &args, values[i], &s.g[i]);
         }
         if (!ok) {
             params->hamCoeffs = saved;
-            return -1;
+            return false;
         }
     }
 
     // 7. The record's own coefficients again.
     params->hamCoeffs = saved;
+    return true;
+}
+
+// Steps 8 to 11: the record takes the spins of the state and the coefficients
+// refilled for them, with the orbital frame of the velocity dH/dp* = s.g[3..5]
+// (the factorized-waveform coefficients only when fillWaveform is set).
+void refreshRecord(const REAL8 values[14], SpinEOBParams *params, const RvecParts &s, bool fillWaveform = true)
+{
+    const double m1 = params->m1, m2 = params->m2, eta = params->eta;
+    const double *x = values, *n = s.n, *Lhat = s.Lhat;
+    const double *S1 = s.S1, *S2 = s.S2;
 
     // 8. Spin projections: on Lhat for the circular filler, and on the
     //    orbital frame (n, lambda, L_N) of the velocity for the eccentric one.
@@ -282,7 +328,7 @@ EOB_EXPORT int VekSpinPrecHcapRvecDerivative(REAL8 /*t*/, const REAL8 values[14]
     const double dm = (m1 - m2) / (m1 + m2);
     const double chi = dm * chiA + (1.0 - 2.0 * eta) * chiS;
 
-    const double vel[3] = {g[3], g[4], g[5]};
+    const double vel[3] = {s.g[3], s.g[4], s.g[5]};
     double LN[3], lambda[3];
     cross3(x, vel, LN);
     normalise(LN);
@@ -299,23 +345,35 @@ EOB_EXPORT int VekSpinPrecHcapRvecDerivative(REAL8 /*t*/, const REAL8 values[14]
     for (int i = 0; i < 3; ++i) {
         params->s1Vec->data[i] = S1[i];
         params->s2Vec->data[i] = S2[i];
-        params->sigmaStar->data[i] = sSd[i];
-        params->sigmaKerr->data[i] = sKd[i];
+        params->sigmaStar->data[i] = s.sS[i];
+        params->sigmaKerr->data[i] = s.sK[i];
     }
-    params->a = a;
+    params->a = s.a;
 
     // 11. Refill the factorized-waveform and Hamiltonian coefficients.
-    if (get_VersionFlag() == 3)
-        (void)EccPrec_CalcSpinPrecFacWaveformCoefficients(params->hCoeffs, m1, m2, eta, chi, chiS, chiA, chiS_r,
-                                                          chiS_lam, chiS_LN, chiA_r, chiA_lam, chiA_LN,
-                                                          kEccPrecVersion);
-    else
-        (void)VekSimIMREOBCalcSpinPrecFacWaveformCoefficients(params->hCoeffs, m1, m2, eta, chi, chiS, chiA,
-                                                              kCoeffVersion);
-    (void)VekSimIMRCalculateSpinPrecEOBHCoeffs_v2(params->hamCoeffs, eta, a, S_con, kCoeffVersion,
+    if (fillWaveform) {
+        if (get_VersionFlag() == 3)
+            (void)EccPrec_CalcSpinPrecFacWaveformCoefficients(params->hCoeffs, m1, m2, eta, chi, chiS, chiA, chiS_r,
+                                                              chiS_lam, chiS_LN, chiA_r, chiA_lam, chiA_LN,
+                                                              kEccPrecVersion);
+        else
+            (void)VekSimIMREOBCalcSpinPrecFacWaveformCoefficients(params->hCoeffs, m1, m2, eta, chi, chiS, chiA,
+                                                                  kCoeffVersion);
+    }
+    (void)VekSimIMRCalculateSpinPrecEOBHCoeffs_v2(params->hamCoeffs, eta, s.a, s.S_con, kCoeffVersion,
                                                   params->hyperParams);
+}
+
+// The conservative equations with their parts kept in s.
+int rvecDerivative(const REAL8 values[14], REAL8 dvalues[14], SpinEOBParams *params, RvecParts &s)
+{
+    if (!prepareParts(values, params, s) || !takeDerivatives(values, params, s))
+        return -1;
+    refreshRecord(values, params, s);
 
     // 12. dx/dt = T dH/dp*, dp*/dt = -dH/dx at fixed physical momentum.
+    const double(&T)[3][3] = s.T;
+    const double *g = s.g;
     for (int i = 0; i < 3; ++i) {
         dvalues[i] = T[i][0] * g[3] + T[i][1] * g[4] + T[i][2] * g[5];
         dvalues[3 + i] = -g[i];
@@ -323,11 +381,152 @@ EOB_EXPORT int VekSpinPrecHcapRvecDerivative(REAL8 /*t*/, const REAL8 values[14]
     return 0;
 }
 
-EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBCalcOmega(const REAL8 values[14], SpinEOBParams *params)
+} // namespace
+
+EOB_EXPORT int VekSpinPrecHcapRvecDerivative(REAL8 /*t*/, const REAL8 values[14], REAL8 dvalues[14],
+                                             SpinEOBParams *params)
 {
+    RvecParts parts;
+    return rvecDerivative(values, dvalues, params, parts);
+}
+
+namespace {
+
+using FrequencyMemo = eob::PrecessingFrequencyMemo;
+static_assert(sizeof(FrequencyMemo::Key) == 184, "the memo key has no padding");
+
+thread_local FrequencyMemo *t_frequencyMemo = nullptr;
+
+FrequencyMemo::Key frequencyKey(const REAL8 values[14], const SpinEOBParams *params)
+{
+    const HamiltonianCoeffs *c = params->hamCoeffs;
+    FrequencyMemo::Key key;
+    key.params = params;
+    for (int i = 0; i < 12; ++i)
+        key.values[i] = values[i];
+    const double coeffs[8] = {c->KK, c->k0, c->k1, c->k2, c->k3, c->k4, c->k5, c->k5l};
+    for (int i = 0; i < 8; ++i)
+        key.coeffs[i] = coeffs[i];
+    key.updateCoeffs = c->updateCoeffs;
+    key.tortoise = params->tortoise;
+    key.version = get_VersionFlag();
+    key.spare = 0;
+    return key;
+}
+
+uint64_t keyHash(const FrequencyMemo::Key &key)
+{
+    uint64_t h = 0x9e3779b97f4a7c15ull;
+    for (double v : key.values) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        h = (h ^ bits) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    }
+    return h;
+}
+
+bool sameKey(const FrequencyMemo::Key &a, const FrequencyMemo::Key &b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+eob::PrecessingFrequencyMemo::PrecessingFrequencyMemo() : outer_(t_frequencyMemo)
+{
+    t_frequencyMemo = this;
+}
+
+eob::PrecessingFrequencyMemo::~PrecessingFrequencyMemo()
+{
+    MYFREE(table_);
+    t_frequencyMemo = outer_;
+}
+
+eob::PrecessingFrequencyMemo *eob::PrecessingFrequencyMemo::active()
+{
+    return t_frequencyMemo;
+}
+
+const eob::PrecessingFrequencyMemo::Entry *eob::PrecessingFrequencyMemo::find(const Key &key) const
+{
+    if (count_ == 0)
+        return nullptr;
+    for (uint64_t i = keyHash(key) & (capacity_ - 1);; i = (i + 1) & (capacity_ - 1)) {
+        const Entry &e = table_[i];
+        if (!e.used)
+            return nullptr;
+        if (sameKey(e.key, key))
+            return &e;
+    }
+}
+
+void eob::PrecessingFrequencyMemo::remember(const Key &key, const double velocity[3], double omega)
+{
+    if (2 * (count_ + 1) > capacity_ && !grow())
+        return;
+    uint64_t i = keyHash(key) & (capacity_ - 1);
+    while (table_[i].used) {
+        if (sameKey(table_[i].key, key))
+            return;
+        i = (i + 1) & (capacity_ - 1);
+    }
+    Entry &e = table_[i];
+    e.key = key;
+    for (int k = 0; k < 3; ++k)
+        e.velocity[k] = velocity[k];
+    e.omega = omega;
+    e.used = 1;
+    ++count_;
+}
+
+bool eob::PrecessingFrequencyMemo::grow()
+{
+    const uint64_t capacity = capacity_ ? 2 * capacity_ : 4096;
+    auto *table = static_cast<Entry *>(MYCALLOC(capacity, sizeof(Entry)));
+    if (!table)
+        return false;
+    for (uint64_t k = 0; k < capacity_; ++k) {
+        if (!table_[k].used)
+            continue;
+        uint64_t i = keyHash(table_[k].key) & (capacity - 1);
+        while (table[i].used)
+            i = (i + 1) & (capacity - 1);
+        table[i] = table_[k];
+    }
+    MYFREE(table_);
+    table_ = table;
+    capacity_ = capacity;
+    return true;
+}
+
+namespace {
+
+// The frequency; with recordGivenBack a remembered state leaves the
+// factorized-waveform coefficients as they are.
+double precessingFrequency(const REAL8 values[14], SpinEOBParams *params, bool recordGivenBack)
+{
+    // A state the active memo has seen: the record refreshed from the
+    // remembered velocity, as the conservative equations leave it.
+    FrequencyMemo *const memo = get_DebugFlag() ? nullptr : FrequencyMemo::active();
+    FrequencyMemo::Key key;
+    RvecParts parts;
+    if (memo) {
+        key = frequencyKey(values, params);
+        const FrequencyMemo::Entry *seen = memo->find(key);
+        if (seen && prepareParts(values, params, parts)) {
+            for (int i = 0; i < 3; ++i)
+                parts.g[3 + i] = seen->velocity[i];
+            params->tortoise = 1;
+            refreshRecord(values, params, parts, !recordGivenBack);
+            return seen->omega;
+        }
+    }
+
     // 1. Velocity from the conservative equations (which also refresh the record).
     double dvalues[14] = {0.0};
-    if (VekSpinPrecHcapRvecDerivative(0.0, values, dvalues, params) == -1)
+    if (rvecDerivative(values, dvalues, params, parts) == -1)
         return REAL8FailNaN();
 
     // 2. Newtonian orbital axis.
@@ -383,5 +582,19 @@ EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBCalcOmega(const REAL8 values[14], SpinEOBPa
     double omega = 0.0;
     if (!centralDifference(GSLSpinPrecHamiltonianWrapperFordHdpphi, &args, pphi, &omega))
         return REAL8FailNaN();
+    if (memo)
+        memo->remember(key, parts.g + 3, omega);
     return omega;
+}
+
+} // namespace
+
+EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBCalcOmega(const REAL8 values[14], SpinEOBParams *params)
+{
+    return precessingFrequency(values, params, false);
+}
+
+REAL8 eob::precessingFrequencyRecordGivenBack(const REAL8 values[14], SpinEOBParams *params)
+{
+    return precessingFrequency(values, params, true);
 }

@@ -34,4 +34,58 @@ EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBCalcOmega(const REAL8 values[14], SpinEOBPa
 
 EOB_END_DECLS
 
+#if defined(__cplusplus) && defined(EOBWAVE_INTERNAL)
+#include <cstdint>
+
+namespace eob {
+
+/* While an object of this class lives, VekSimIMRSpinPrecEOBCalcOmega on its
+ * thread remembers the velocity and frequency of every state it succeeds on,
+ * keyed on everything they depend on: the record, the 12 state entries, the
+ * coefficients of the tortoise factor and the refit switch as they are on
+ * entry, the tortoise and version flags (the masses and the settings record
+ * of a run stay as they are). A state seen before gets the record refreshed
+ * exactly as the conservative equations would leave it, from the remembered
+ * velocity, and the remembered frequency: the mode stages evaluate every
+ * sample once per mode and stage. Objects nest; the table comes from the
+ * tracked allocator and grows as needed (without it nothing is remembered).
+ * Exported for the tests only. */
+class EOB_EXPORT PrecessingFrequencyMemo {
+public:
+    PrecessingFrequencyMemo();
+    ~PrecessingFrequencyMemo();
+    PrecessingFrequencyMemo(const PrecessingFrequencyMemo &) = delete;
+    PrecessingFrequencyMemo &operator=(const PrecessingFrequencyMemo &) = delete;
+
+    struct Key {
+        const SpinEOBParams *params;
+        double values[12];
+        double coeffs[8]; /* KK, k0 .. k5, k5l */
+        INT4 updateCoeffs, tortoise, version, spare;
+    };
+    struct Entry {
+        Key key;
+        double velocity[3];
+        double omega;
+        uint64_t used;
+    };
+    static PrecessingFrequencyMemo *active();
+    const Entry *find(const Key &key) const;
+    void remember(const Key &key, const double velocity[3], double omega);
+
+private:
+    bool grow();
+    Entry *table_ = nullptr;
+    uint64_t capacity_ = 0, count_ = 0;
+    PrecessingFrequencyMemo *outer_ = nullptr;
+};
+
+/* VekSimIMRSpinPrecEOBCalcOmega for a caller that gives the factorized-waveform
+ * coefficient record back afterwards: a state the active memo remembers then
+ * leaves that record as it is. */
+REAL8 precessingFrequencyRecordGivenBack(const REAL8 values[14], SpinEOBParams *params);
+
+} // namespace eob
+#endif
+
 #endif

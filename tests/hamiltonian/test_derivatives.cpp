@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "hamTestSupport.h"
+#include "hamiltonian/pHamiltonianInternal.h"
 #include "myLog.h"
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace hamtest;
 using testing::internal::CaptureStderr;
@@ -131,6 +134,39 @@ TEST(HamiltonianDerivatives, NonKeplerianCoefficientIgnoresTheRadialMomentum)
     EXPECT_EQ(VekSimIMRSpinAlignedEOBNonKeplerCoeff(b, p.get()), K);
     // Off a circular orbit the coefficient is no longer 1 but stays close.
     EXPECT_NEAR(K, 1.0, 0.3);
+}
+
+TEST(HamiltonianDerivatives, RememberedNonKeplerianCoefficientsAreTheComputedOnesBitForBit)
+{
+    // Circular (r, p_phi) pairs asked for twice over, then again after a
+    // change of the record's spin-orbit coefficient and of its tortoise flag,
+    // with and without the memo: every coefficient bit for bit the same.
+    auto run = [](bool memo) {
+        const Params p = binary(12.0, 8.0, {0, 0, 0.5}, {0, 0, -0.3});
+        std::vector<double> out;
+        std::optional<eob::AlignedNonKeplerMemo> m;
+        if (memo)
+            m.emplace();
+        for (int pass = 0; pass < 4; ++pass) {
+            if (pass == 2)
+                p->hamCoeffs->dSO *= 1.1;
+            if (pass == 3)
+                p->tortoise = 0;
+            for (double r : {20.0, 9.0, 6.0, 9.0}) {
+                const double polar[4] = {r, 0.4, -0.01, kerrCircularAngularMomentum(r, 0.3)};
+                out.push_back(VekSimIMRSpinAlignedEOBNonKeplerCoeff(polar, p.get()));
+            }
+        }
+        return out;
+    };
+    const std::vector<double> plain = run(false), remembered = run(true);
+    ASSERT_EQ(plain.size(), remembered.size());
+    for (size_t k = 0; k < plain.size(); ++k) {
+        EXPECT_GT(plain[k], 0.9) << k;
+        EXPECT_EQ(std::memcmp(&plain[k], &remembered[k], sizeof(double)), 0) << k;
+    }
+    EXPECT_NE(plain[0], plain[8]) << "the changed coefficient changes K";
+    EXPECT_EQ(eob::AlignedNonKeplerMemo::active(), nullptr);
 }
 
 TEST_F(DerivativeFailures, IndicesOutsideTheStateAreRefused)

@@ -6,11 +6,15 @@
 #include "hamTestSupport.h"
 #include "myLog.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace hamtest;
 using testing::internal::CaptureStderr;
@@ -274,6 +278,38 @@ TEST(HamiltonianPrecessing, RefreshSwitchRefitsFromTheGivenSpins)
     stale.updateCoeffs = 1;
     EXPECT_EQ(precessingH(p.get(), x, pT, S1, S2, 1, &stale), withFresh);
     EXPECT_GT(std::fabs(withFresh - withStale), 1e-6);
+}
+
+TEST(HamiltonianPrecessing, ValueDependsOnlyOnItsArgumentsNotOnEarlierCalls)
+{
+    // Two mass ratios, two separations and two momenta per separation, in an
+    // order that repeats a separation (the momentum derivatives) and then
+    // switches separation or mass ratio: every value bit for bit the value
+    // of a first evaluation in a fresh thread.
+    const Params a = binary(40.0, 20.0, {0.4, -0.3, 0.3}, {-0.2, 0.5, -0.25});
+    const Params b = binary(30.0, 30.0, {0.1, 0.2, 0.3}, {0.0, 0.0, -0.2});
+    struct Call {
+        const SpinEOBParams *p;
+        Vec3 x, pT;
+    };
+    const std::vector<Call> calls = {
+        {a.get(), {12.0, 0.5, -0.3}, {-0.01, 0.29, 0.02}}, {a.get(), {12.0, 0.5, -0.3}, {-0.01, 0.291, 0.02}},
+        {a.get(), {8.0, 1.0, 0.2}, {-0.02, 0.36, 0.01}},   {b.get(), {8.0, 1.0, 0.2}, {-0.02, 0.36, 0.01}},
+        {a.get(), {12.0, 0.5, -0.3}, {-0.01, 0.29, 0.02}}, {b.get(), {8.0, 1.0, 0.2}, {-0.02, 0.361, 0.01}},
+    };
+    for (int updateCoeffs : {0, 1}) {
+        a->hamCoeffs->updateCoeffs = b->hamCoeffs->updateCoeffs = updateCoeffs;
+        auto value = [](const Call &c) {
+            return precessingH(c.p, c.x, c.pT, spin1(c.p), spin2(c.p), 1, c.p->hamCoeffs);
+        };
+        for (const Call &c : calls) {
+            const double inTurn = value(c);
+            double fresh = 0.0;
+            std::thread([&] { fresh = value(c); }).join();
+            EXPECT_EQ(std::bit_cast<uint64_t>(inTurn), std::bit_cast<uint64_t>(fresh))
+                << "eta " << c.p->eta << " r " << std::sqrt(dot(c.x, c.x)) << " refit " << updateCoeffs;
+        }
+    }
 }
 
 TEST_F(HamiltonianDump, DebugSwitchDumpsTheComponentsAndFails)

@@ -12,7 +12,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -491,4 +493,66 @@ TEST_F(OmegaFailures, AFailingHamiltonianIsAFailure)
         EXPECT_EQ(p->hamCoeffs, coeffs);
         EXPECT_EQ(p->tortoise, 1);
     }
+}
+
+TEST(PrecessingOmega, RememberedStatesGiveTheSameFrequencyAndRecordBitForBit)
+{
+    // A sequence of states, run twice over as the mode stages do (with a
+    // record refit switch and an eccentric-filler version in between), with
+    // and without the memo: every frequency and the whole record after every
+    // call agree bit for bit; the second pass is served from the memo.
+    auto record = [] {
+        Params p = omegaBinary(40.0, 20.0, {0.3, 0.1, 0.4}, {-0.2, 0.3, 0.1});
+        p->hamCoeffs->updateCoeffs = 1;
+        return p;
+    };
+    std::vector<State> states;
+    for (double r : {14.0, 9.0, 6.5}) {
+        const double pphi = kerrCircularAngularMomentum(r, 0.0);
+        states.push_back(stateOf(record().get(), {r, 0.3, -0.2}, {-0.02, pphi / r, 0.01}, {0.3, 0.1, 0.4},
+                                 {-0.2, 0.3, 0.1}));
+    }
+    struct Snapshot {
+        double omega;
+        std::vector<unsigned char> bytes;
+    };
+    auto snapshot = [](const SpinEOBParams *p, double omega) {
+        Snapshot s{omega, {}};
+        auto add = [&s](const void *data, size_t n) {
+            const auto *b = static_cast<const unsigned char *>(data);
+            s.bytes.insert(s.bytes.end(), b, b + n);
+        };
+        for (const REAL8Vector *v : {p->s1Vec, p->s2Vec, p->sigmaStar, p->sigmaKerr})
+            add(v->data, 3 * sizeof(double));
+        add(&p->a, sizeof p->a);
+        add(&p->tortoise, sizeof p->tortoise);
+        add(p->hCoeffs, sizeof *p->hCoeffs);
+        add(p->hamCoeffs, offsetof(HamiltonianCoeffs, updateCoeffs) + sizeof(INT4));
+        return s;
+    };
+    auto run = [&](bool memo) {
+        const int version = get_VersionFlag();
+        Params p = record();
+        std::vector<Snapshot> out;
+        {
+            std::optional<eob::PrecessingFrequencyMemo> m;
+            if (memo)
+                m.emplace();
+            for (int pass = 0; pass < 3; ++pass) {
+                set_VersionFlag(pass == 1 ? 3 : version);
+                for (const State &s : states)
+                    out.push_back(snapshot(p.get(), VekSimIMRSpinPrecEOBCalcOmega(s.data(), p.get())));
+            }
+        }
+        set_VersionFlag(version);
+        return out;
+    };
+    const std::vector<Snapshot> plain = run(false), remembered = run(true);
+    ASSERT_EQ(plain.size(), remembered.size());
+    for (size_t k = 0; k < plain.size(); ++k) {
+        EXPECT_GT(plain[k].omega, 0.0) << k;
+        EXPECT_EQ(std::memcmp(&plain[k].omega, &remembered[k].omega, sizeof(double)), 0) << k;
+        EXPECT_TRUE(plain[k].bytes == remembered[k].bytes) << k;
+    }
+    EXPECT_EQ(eob::PrecessingFrequencyMemo::active(), nullptr);
 }

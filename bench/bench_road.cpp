@@ -1,0 +1,44 @@
+// Cost of the orbital road of a run (initial conditions, coarse and fine
+// stages with their extended dynamics) for the benchmark binaries. In a
+// build configured with EOB_COUNT_HAMILTONIAN each case also reports its
+// Hamiltonian evaluations per run and the time per evaluation.
+#include <benchmark/benchmark.h>
+
+#include "bench/roadCases.h"
+#include "hamiltonian/pHamiltonian.h"
+
+namespace {
+
+void BM_DynamicsRoad(benchmark::State &state, const roadbench::Binary &b)
+{
+    bool ok = true;
+#ifdef EOB_COUNT_HAMILTONIAN
+    EOBResetHamiltonianEvaluations();
+#endif
+    for (auto _ : state) {
+        roadbench::Road road;
+        ok = ok && roadbench::runRoad(b, road);
+        benchmark::DoNotOptimize(road.fine);
+    }
+    if (!ok)
+        state.SkipWithError("the road failed");
+#ifdef EOB_COUNT_HAMILTONIAN
+    const double evaluations = double(EOBHamiltonianEvaluations(EOB_HAM_PRECESSING) +
+                                      EOBHamiltonianEvaluations(EOB_HAM_ALIGNED) +
+                                      EOBHamiltonianEvaluations(EOB_HAM_ALIGNED_FAST));
+    state.counters["evaluations"] = benchmark::Counter(evaluations, benchmark::Counter::kAvgIterations);
+    state.counters["timePerEvaluation"] =
+        benchmark::Counter(evaluations, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+#endif
+}
+
+const int kRegistered = [] {
+    for (const auto &b : roadbench::kCases)
+        benchmark::RegisterBenchmark((std::string("BM_DynamicsRoad/") + b.name).c_str(), BM_DynamicsRoad, b)
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
+            ->UseRealTime();
+    return 0;
+}();
+
+} // namespace
