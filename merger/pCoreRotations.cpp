@@ -4,6 +4,7 @@
 #include "pCoreRotations.h"
 
 #include "gslSupport.h"
+#include "knotSplines.h"
 #include "logMacros.h"
 #include "mySpherical.h"
 
@@ -172,9 +173,23 @@ EOB_EXPORT INT4 SEOBRotateInterpolatehJlmReImFromSphHarmListhPlmAmpPhase(
     hJ.fill(list.get(), lmax, n);
     const double *tOut = list->tdata->data;
 
+    // Every spline of steps 3 and 4 has the P-frame times as knots and is
+    // evaluated on the output grid: the knots and the grid are set up once.
+    eob::KnotSplines splines;
+    if (!splines.setKnots(tVec->data, nP) || !splines.locate(tOut, n)) {
+        LOG_CRIT("failed to set up the splines on the P-frame times.");
+        return -1;
+    }
+    // The coefficients of up to four splines at a time.
+    OwnedVector coeffs(CreateREAL8Vector(4 * nP));
+    if (!coeffs) {
+        LOG_CRIT("failed to allocate the spline coefficients.");
+        return -1;
+    }
+    double *const c0 = coeffs->data, *const c1 = c0 + nP, *const c2 = c1 + nP, *const c3 = c2 + nP;
+
     // 3. Every used P mode on the output grid.
     OwnedModeList hPOut;
-    eob::Spline reSpline, imSpline, phaseSpline;
     for (int k = 0; k < nmodes; ++k) {
         const int l = modes[2 * k], mp = modes[2 * k + 1];
         if (l < kMinL || l > lmax)
@@ -187,17 +202,14 @@ EOB_EXPORT INT4 SEOBRotateInterpolatehJlmReImFromSphHarmListhPlmAmpPhase(
             return -1;
         }
         const CAmpPhaseSequence *in = eob::findMode(hPlm, l, mp)->sequence;
-        if (!reSpline.init(tVec->data, in->camp_real->data, nP) ||
-            !imSpline.init(tVec->data, in->camp_imag->data, nP) ||
-            !phaseSpline.init(tVec->data, in->phase->data, nP)) {
-            LOG_CRIT("failed to spline mode (l,m) = (%d,%d).", l, mp);
-            return -1;
-        }
+        const double *re = in->camp_real->data, *im = in->camp_imag->data, *phase = in->phase->data;
+        splines.coefficients(re, c0);
+        splines.coefficients(im, c1);
+        splines.coefficients(phase, c2);
         for (UINT4 i = 0; i < n; ++i) {
-            const double t = tOut[i];
-            const COMPLEX16 h =
-                COMPLEX16(reSpline.eval(t), imSpline.eval(t)) * std::exp(COMPLEX16(0.0, phaseSpline.eval(t)));
-            out->xdata->data[i] = t;
+            const COMPLEX16 h = COMPLEX16(splines.eval(re, c0, i), splines.eval(im, c1, i)) *
+                                std::exp(COMPLEX16(0.0, splines.eval(phase, c2, i)));
+            out->xdata->data[i] = tOut[i];
             out->camp_real->data[i] = h.real();
             out->camp_imag->data[i] = h.imag();
             out->phase->data[i] = 0.0;
@@ -212,8 +224,8 @@ EOB_EXPORT INT4 SEOBRotateInterpolatehJlmReImFromSphHarmListhPlmAmpPhase(
         LOG_CRIT("failed to allocate the Wigner work vectors.");
         return -1;
     }
-    eob::Spline dSpline, phiSpline, dNSpline, phiNSpline;
     const double *alpha = alphaJ2P->data, *beta = betaJ2P->data, *gamma = gammaJ2P->data;
+    const double *d = dVec->data, *dN = dNVec->data, *phi = phiVec->data, *phiN = phiNVec->data;
     for (int l = kMinL; l <= lmax; ++l) {
         const double parity = sign(l);
         for (int m = -l; m <= l; ++m) {
@@ -236,18 +248,25 @@ EOB_EXPORT INT4 SEOBRotateInterpolatehJlmReImFromSphHarmListhPlmAmpPhase(
                     phiVec->data[i] = SEOBWignerDPhase(m, mp, alpha[i], gamma[i]);
                     phiNVec->data[i] = SEOBWignerDPhase(m, -mp, alpha[i], gamma[i]);
                 }
-                if (!dSpline.init(tVec->data, dVec->data, nP) || !phiSpline.init(tVec->data, phiVec->data, nP) ||
-                    !dNSpline.init(tVec->data, dNVec->data, nP) || !phiNSpline.init(tVec->data, phiNVec->data, nP)) {
-                    LOG_CRIT("failed to spline the Wigner elements of (l,m,mp) = (%d,%d,%d).", l, m, mp);
-                    return -1;
-                }
+                splines.coefficients(d, c0);
+                splines.coefficients(phi, c1);
+                splines.coefficients(dN, c2);
+                splines.coefficients(phiN, c3);
                 const CAmpPhaseSequence *hP = SphHarmListCAmpPhaseSequence_GetMode(hPOut.get(), l, mp)->sequence;
                 const double *re = hP->camp_real->data, *im = hP->camp_imag->data;
                 for (UINT4 i = 0; i < n; ++i) {
-                    const double t = tOut[i];
                     const COMPLEX16 h(re[i], im[i]);
-                    out[i] += dSpline.eval(t) * std::exp(COMPLEX16(0.0, -phiSpline.eval(t))) * h +
-                              parity * dNSpline.eval(t) * std::exp(COMPLEX16(0.0, -phiNSpline.eval(t))) * std::conj(h);
+                    const double dI = splines.eval(d, c0, i), phiI = splines.eval(phi, c1, i);
+                    const double dNI = splines.eval(dN, c2, i), phiNI = splines.eval(phiN, c3, i);
+                    // Vanishing Wigner elements (a rotation about the axis
+                    // alone: aligned spins) make both terms signed zeros when
+                    // the phases and the mode are finite, and adding a zero
+                    // leaves the sum, which is never -0, as it is.
+                    if (dI == 0.0 && dNI == 0.0 && std::isfinite(phiI) && std::isfinite(phiNI) &&
+                        std::isfinite(re[i]) && std::isfinite(im[i]))
+                        continue;
+                    out[i] += dI * std::exp(COMPLEX16(0.0, -phiI)) * h +
+                              parity * dNI * std::exp(COMPLEX16(0.0, -phiNI)) * std::conj(h);
                 }
             }
         }
@@ -282,6 +301,17 @@ EOB_EXPORT INT4 SEOBRotatehIlmFromhJlm(SphHarmTimeSeries **hIlm, const SphHarmTi
     ModeTable hI;
     hI.fill(list.get(), lmax, n);
 
+    // Which J-frame modes hold finite samples only.
+    bool finite[kMaxL + 1][2 * kMaxL + 1] = {};
+    for (int l = kMinL; l <= lmax; ++l)
+        for (int mp = -l; mp <= l; ++mp) {
+            const COMPLEX16 *in = hJ(l, mp);
+            bool all = true;
+            for (UINT4 k = 0; k < n && all; ++k)
+                all = std::isfinite(in[k].real()) && std::isfinite(in[k].imag());
+            finite[l][mp + l] = all;
+        }
+
     // 3. Constant Wigner factors.
     for (int l = kMinL; l <= lmax; ++l)
         for (int m = -l; m <= l; ++m) {
@@ -289,6 +319,11 @@ EOB_EXPORT INT4 SEOBRotatehIlmFromhJlm(SphHarmTimeSeries **hIlm, const SphHarmTi
             for (int mp = -l; mp <= l; ++mp) {
                 const COMPLEX16 D = SEOBWignerDAmp(l, m, mp, betaI2J) *
                                     std::exp(COMPLEX16(0.0, -SEOBWignerDPhase(m, mp, alphaI2J, gammaI2J)));
+                // A vanishing factor (no rotation: aligned spins) times finite
+                // samples adds signed zeros, which leave the sums (never -0)
+                // as they are.
+                if (D.real() == 0.0 && D.imag() == 0.0 && finite[l][mp + l])
+                    continue;
                 const COMPLEX16 *in = hJ(l, mp);
                 for (UINT4 k = 0; k < n; ++k)
                     out[k] += D * in[k];

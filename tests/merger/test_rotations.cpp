@@ -115,6 +115,34 @@ TEST_F(Rotations, AlignedSpinsKeepTheModesAndTheirMirrors)
         }
 }
 
+TEST_F(Rotations, ANonFiniteSampleReachesEveryModeOfItsLThroughVanishingElements)
+{
+    // Zero angles: the Wigner elements that mix different m vanish, and zero
+    // times NaN is NaN, so one NaN sample of the P-frame (3,3) mode, which
+    // spreads over its whole spline, turns every J-frame mode with l = 3 into
+    // NaN and leaves the other l finite; one NaN sample of a J-frame mode
+    // turns that sample of every inertial mode of its l into NaN.
+    Vector t = uniformTimes(0.0, 0.5, 60);
+    ModeList hP = pModes(t.get());
+    const_cast<CAmpPhaseSequence *>(sequence(hP, 3, 3))->camp_real->data[20] = NAN;
+    const AngleSet zero(t.get());
+    const SeriesList hJ = toJFrame(t.get(), hP, zero, 0.5, 60);
+    for (int l = 2; l <= kLmax; ++l)
+        for (int m = -l; m <= l; ++m)
+            for (UINT4 k = 0; k < 60; ++k)
+                ASSERT_EQ(std::isnan(seriesOf(hJ, l, m)[k].real()), l == 3) << l << " " << m << " " << k;
+
+    const SeriesList clean = toJFrame(t.get(), pModes(t.get()), zero, 0.5, 60);
+    seriesOf(clean, 4, 1)[7] = cplx(0.0, NAN);
+    const SeriesList hI = rotate(clean, 0.0, 0.0, 0.0, 0.5);
+    for (int l = 2; l <= kLmax; ++l)
+        for (int m = -l; m <= l; ++m)
+            for (UINT4 k = 0; k < 60; ++k) {
+                const cplx h = seriesOf(hI, l, m)[k];
+                ASSERT_EQ(std::isnan(h.real()) || std::isnan(h.imag()), l == 4 && k == 7) << l << " " << m << " " << k;
+            }
+}
+
 TEST_F(Rotations, InterpolationBetweenSamplesFollowsAmplitudeAndPhase)
 {
     // Uneven P-frame times like a coarse part followed by a fine one, and an
