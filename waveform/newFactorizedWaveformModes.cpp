@@ -17,7 +17,7 @@
 #include <complex>
 
 namespace {
-double precessingNonKeplerCoeff(const REAL8 values[], SpinEOBParams *params, bool recordGivenBack);
+double precessingNonKeplerCoeff(const REAL8 values[], SpinEOBParams *params, bool keepWaveform);
 }
 
 namespace facmodes {
@@ -409,16 +409,11 @@ int complexModeFactors(ComplexModeFactors *out, const void *dest, const REAL8Vec
     const VelocityPowers p = velocityPowers(v, Hreal);
     const double eL = eulerLog(m, v);
 
-    double K;
-    if (pipeline == Pipeline::Precessing) {
-        // The precessing frequency refills the record for the spins of the
-        // state; the modes must see the record the calling stage prepared.
-        CoefficientRecordGuard keep(params->hCoeffs);
-        K = params->alignedSpins ? VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params)
-                                 : precessingNonKeplerCoeff(cartValues->data, params, true);
-    } else {
-        K = VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params);
-    }
+    // The modes read the coefficient record the calling stage filled: the
+    // precessing frequency here leaves it as it is.
+    const double K = (pipeline == Pipeline::Precessing && !params->alignedSpins)
+                         ? precessingNonKeplerCoeff(cartValues->data, params, true)
+                         : VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params);
     if (IsREAL8FailNaN(K))
         return -1;
     const double vPhi = r * p.v3 * std::cbrt(K);
@@ -522,9 +517,9 @@ int complexMode(COMPLEX16 *hlm, const REAL8Vector *values, const REAL8Vector *ca
 
 namespace {
 
-// The precessing non-Keplerian coefficient; recordGivenBack: the caller gives
-// the factorized-waveform coefficients back afterwards.
-double precessingNonKeplerCoeff(const REAL8 values[], SpinEOBParams *params, bool recordGivenBack)
+// The precessing non-Keplerian coefficient; keepWaveform: the
+// factorized-waveform coefficients are left as they are.
+double precessingNonKeplerCoeff(const REAL8 values[], SpinEOBParams *params, bool keepWaveform)
 {
     if (!values || !params) {
         LOG_CRIT("Missing state or parameter record.");
@@ -536,7 +531,7 @@ double precessingNonKeplerCoeff(const REAL8 values[], SpinEOBParams *params, boo
     for (UINT4 i = 0; i < kFrequencyEntries; ++i)
         state[i] = values[i];
 
-    const double omega = recordGivenBack ? eob::precessingFrequencyRecordGivenBack(state, params)
+    const double omega = keepWaveform ? eob::precessingFrequencyKeepingWaveformCoefficients(state, params)
                                          : VekSimIMRSpinPrecEOBCalcOmega(state, params);
     if (IsREAL8FailNaN(omega))
         return omega;

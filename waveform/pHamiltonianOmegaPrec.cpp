@@ -364,12 +364,14 @@ void refreshRecord(const REAL8 values[14], SpinEOBParams *params, const RvecPart
                                                   params->hyperParams);
 }
 
-// The conservative equations with their parts kept in s.
-int rvecDerivative(const REAL8 values[14], REAL8 dvalues[14], SpinEOBParams *params, RvecParts &s)
+// The conservative equations with their parts kept in s; the
+// factorized-waveform coefficients are refilled only when fillWaveform is set.
+int rvecDerivative(const REAL8 values[14], REAL8 dvalues[14], SpinEOBParams *params, RvecParts &s,
+                   bool fillWaveform = true)
 {
     if (!prepareParts(values, params, s) || !takeDerivatives(values, params, s))
         return -1;
-    refreshRecord(values, params, s);
+    refreshRecord(values, params, s, fillWaveform);
 
     // 12. dx/dt = T dH/dp*, dp*/dt = -dH/dx at fixed physical momentum.
     const double(&T)[3][3] = s.T;
@@ -503,9 +505,9 @@ bool eob::PrecessingFrequencyMemo::grow()
 
 namespace {
 
-// The frequency; with recordGivenBack a remembered state leaves the
-// factorized-waveform coefficients as they are.
-double precessingFrequency(const REAL8 values[14], SpinEOBParams *params, bool recordGivenBack)
+// The frequency; with keepWaveform the factorized-waveform coefficients are
+// left as they are (nothing else here reads them).
+double precessingFrequency(const REAL8 values[14], SpinEOBParams *params, bool keepWaveform)
 {
     // A state the active memo has seen: the record refreshed from the
     // remembered velocity, as the conservative equations leave it.
@@ -519,14 +521,14 @@ double precessingFrequency(const REAL8 values[14], SpinEOBParams *params, bool r
             for (int i = 0; i < 3; ++i)
                 parts.g[3 + i] = seen->velocity[i];
             params->tortoise = 1;
-            refreshRecord(values, params, parts, !recordGivenBack);
+            refreshRecord(values, params, parts, !keepWaveform);
             return seen->omega;
         }
     }
 
     // 1. Velocity from the conservative equations (which also refresh the record).
     double dvalues[14] = {0.0};
-    if (rvecDerivative(values, dvalues, params, parts) == -1)
+    if (rvecDerivative(values, dvalues, params, parts, !keepWaveform) == -1)
         return REAL8FailNaN();
 
     // 2. Newtonian orbital axis.
@@ -594,7 +596,7 @@ EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBCalcOmega(const REAL8 values[14], SpinEOBPa
     return precessingFrequency(values, params, false);
 }
 
-REAL8 eob::precessingFrequencyRecordGivenBack(const REAL8 values[14], SpinEOBParams *params)
+REAL8 eob::precessingFrequencyKeepingWaveformCoefficients(const REAL8 values[14], SpinEOBParams *params)
 {
     return precessingFrequency(values, params, true);
 }

@@ -80,10 +80,11 @@ private:
     PrecessingFrequencyMemo *outer_ = nullptr;
 };
 
-/* VekSimIMRSpinPrecEOBCalcOmega for a caller that gives the factorized-waveform
- * coefficient record back afterwards: a state the active memo remembers then
- * leaves that record as it is. */
-REAL8 precessingFrequencyRecordGivenBack(const REAL8 values[14], SpinEOBParams *params);
+/* VekSimIMRSpinPrecEOBCalcOmega that leaves the factorized-waveform
+ * coefficient record as it is, on every path (everything else of the record
+ * as VekSimIMRSpinPrecEOBCalcOmega leaves it): for the modes, which read the
+ * coefficients their stage filled. Exported for the tests only. */
+EOB_EXPORT REAL8 precessingFrequencyKeepingWaveformCoefficients(const REAL8 values[14], SpinEOBParams *params);
 
 } // namespace eob
 #endif

@@ -9,6 +9,7 @@
 #include "waveform/pHamiltonianOmegaPrec.h"
 #include "myLog.h"
 #include "waveform/facWaveformCoefficients.h"
+#include "waveform/pFactorizedWaveform.h"
 
 #include <array>
 #include <cmath>
@@ -555,4 +556,37 @@ TEST(PrecessingOmega, RememberedStatesGiveTheSameFrequencyAndRecordBitForBit)
         EXPECT_TRUE(plain[k].bytes == remembered[k].bytes) << k;
     }
     EXPECT_EQ(eob::PrecessingFrequencyMemo::active(), nullptr);
+
+    // The frequency for the modes, with and without the memo: the same
+    // frequency and record, but the factorized-waveform coefficients as they
+    // were (a fill the plain frequency never makes).
+    for (bool memo : {false, true}) {
+        const int version = get_VersionFlag();
+        Params p = record();
+        ASSERT_EQ(VekSimIMREOBCalcSpinPrecFacWaveformCoefficients(p->hCoeffs, p->m1, p->m2, p->eta, 0.7, -0.4, 0.2, 4),
+                  0);
+        const FacWaveformCoefficients before = *p->hCoeffs;
+        std::optional<eob::PrecessingFrequencyMemo> m;
+        if (memo)
+            m.emplace();
+        size_t k = 0;
+        for (int pass = 0; pass < 3; ++pass) {
+            set_VersionFlag(pass == 1 ? 3 : version);
+            for (const State &s : states) {
+                const double omega = eob::precessingFrequencyKeepingWaveformCoefficients(s.data(), p.get());
+                EXPECT_EQ(std::memcmp(p->hCoeffs, &before, sizeof before), 0) << memo << " " << k;
+                // The snapshot without the coefficient record, which follows
+                // the spins, a and the tortoise flag.
+                const size_t from = 13 * sizeof(double) + sizeof(INT4), to = from + sizeof before;
+                const Snapshot now = snapshot(p.get(), omega);
+                ASSERT_EQ(now.bytes.size(), plain[k].bytes.size());
+                EXPECT_EQ(std::memcmp(&now.omega, &plain[k].omega, sizeof(double)), 0) << memo << " " << k;
+                EXPECT_EQ(std::memcmp(now.bytes.data(), plain[k].bytes.data(), from), 0) << memo << " " << k;
+                EXPECT_EQ(std::memcmp(now.bytes.data() + to, plain[k].bytes.data() + to, now.bytes.size() - to), 0)
+                    << memo << " " << k;
+                ++k;
+            }
+        }
+        set_VersionFlag(version);
+    }
 }
