@@ -146,6 +146,42 @@ bool complexTail(int l, double k, double khat, bool withErrorText, std::complex<
 /* |T_lm| as a finite product, false (message as above) when l! fails. */
 bool tailModulus(int l, double khat, bool withErrorText, double *tail);
 
+/* The factor sqrt(4 pi khat / (1 - exp(-4 pi khat))) of |T_lm|, which depends
+ * on khat alone, and |T_lm| built on it (as tailModulus, for the sums over
+ * modes whose khat repeat). */
+double tailRoot(double khat);
+bool tailModulusOfRoot(int l, double khat, double root, bool withErrorText, double *tail);
+
+/* What the modes of one state share in a sum over modes (the energy flux),
+ * each formed by the same expression the first time a mode asks for it
+ * instead of once per mode: the velocity powers of (v, Hreal), eulerlog_m(v)
+ * and the root of |T_lm| per m, the non-Keplerian velocity r v^3 K^(1/3) and
+ * the power x^(k/2) of the phase-free Newtonian factor per k = l + eps. The
+ * last two are kept for the arguments of their first request and formed
+ * afresh for any other; an evaluator handed the terms of another (v, Hreal)
+ * does without them. */
+class SharedModeTerms {
+public:
+    SharedModeTerms(double v, double Hreal) : v_(v), Hreal_(Hreal), p_(velocityPowers(v, Hreal)) {}
+    double v() const { return v_; }
+    const double &Hreal() const { return Hreal_; }
+    const VelocityPowers &powers() const { return p_; }
+    double khat(int m) const { return Hreal_ * (m * p_.v3); }
+    double eulerLog(int m);
+    double tailRoot(int m);
+    double nonKeplerVelocity(double r, double K);
+    double newtonianPower(double x, int l, int m);
+
+private:
+    static constexpr int kSlots = kMaxL + 2;
+    double v_, Hreal_;
+    VelocityPowers p_;
+    double log_[kSlots], root_[kSlots], power_[kSlots];
+    bool haveLog_[kSlots] = {}, haveRoot_[kSlots] = {}, havePower_[kSlots] = {};
+    double x_ = 0.0, r_ = 0.0, K_ = 0.0, vPhi_ = 0.0;
+    bool haveX_ = false, haveVPhi_ = false;
+};
+
 /* T (cos delta + i sin delta), scaled by S, times A, times h^N. */
 std::complex<double> assemble(std::complex<double> tail, double delta, double source, std::complex<double> amp,
                               std::complex<double> newtonian);
@@ -200,13 +236,14 @@ struct SingleModeFactors {
     ModePolynomials poly;
 };
 int singleModeFactors(SingleModeFactors *out, const void *dest, const REAL8Vector *values, double v, double Hreal,
-                      int l, int m, SpinEOBParams *params, int modeForm, const double *knownK = nullptr);
+                      int l, int m, SpinEOBParams *params, int modeForm, const double *knownK = nullptr,
+                      SharedModeTerms *shared = nullptr);
 
 /* The spin-aligned single-mode evaluator; knownK, when given, is the aligned
  * non-Keplerian coefficient of this state (a sum over modes at one state
  * computes it once instead of once per mode: same value, same result). */
 int singleSpinMode(COMPLEX16 *hlm, const REAL8Vector *values, double v, double Hreal, int l, int m,
-                   SpinEOBParams *params, int modeForm, const double *knownK);
+                   SpinEOBParams *params, int modeForm, const double *knownK, SharedModeTerms *shared = nullptr);
 
 /* Saves the whole coefficient record and writes it back when the scope ends,
  * on every path. */

@@ -142,13 +142,14 @@ EOB_END_DECLS
 namespace facmodes {
 
 enum class EccentricResidual { V2, V3 };
+class SharedModeTerms;
 
 /* The single-mode evaluator of the generation; knownK, when given, is the
- * aligned non-Keplerian coefficient of this state (the same value and result
- * as without it). */
+ * aligned non-Keplerian coefficient of this state, and shared what the modes
+ * of the state share (the same value and result as without them). */
 int eccentricSpinMode(COMPLEX16 *hlm, const REAL8Vector *values, double v, double rdot, double rOmega, double Hreal,
                       int l, int m, SpinEOBParams *params, int modeForm, const double *knownK,
-                      EccentricResidual generation);
+                      EccentricResidual generation, SharedModeTerms *shared = nullptr);
 
 } // namespace facmodes
 #endif

@@ -181,10 +181,10 @@ int eccentricModeTable(COMPLEX16 *hlmTable, const REAL8Vector *values, const REA
 
 int facmodes::eccentricSpinMode(COMPLEX16 *hlm, const REAL8Vector *values, double v, double rdot, double rOmega,
                                 double Hreal, int l, int m, SpinEOBParams *params, int modeForm,
-                                const double *knownK, EccentricResidual generation)
+                                const double *knownK, EccentricResidual generation, SharedModeTerms *shared)
 {
     facmodes::SingleModeFactors f;
-    if (facmodes::singleModeFactors(&f, hlm, values, v, Hreal, l, m, params, modeForm, knownK) != 0)
+    if (facmodes::singleModeFactors(&f, hlm, values, v, Hreal, l, m, params, modeForm, knownK, shared) != 0)
         return -1;
     if (generation == EccentricResidual::V3 && modeForm <= 0)
         f.delta = spinAlignedPhaseV3(params, l, m, f.p, f.eL);

@@ -21,26 +21,25 @@ using facmodes::checkRecord;
 using facmodes::checkVector;
 using facmodes::kPolarEntries;
 
-// One mode in flux form from the velocity vPhi of the Newtonian factor.
-int fluxMode(COMPLEX16 *h, double r, double phi, double pphi, double v, double vPhi, double Hreal, int l, int m,
-             const facmodes::VelocityPowers &p, const SpinEOBParams *params, facmodes::PolynomialSet set,
-             bool withErrorText)
+// One mode in flux form from x = vPhi^2 of the Newtonian factor, with what
+// the modes of the state share.
+int fluxMode(COMPLEX16 *h, double pphi, double x, int l, int m, facmodes::SharedModeTerms &shared,
+             const SpinEOBParams *params, facmodes::PolynomialSet set, bool withErrorText)
 {
     const double eta = params->eta;
-    const double eL = facmodes::eulerLog(m, v);
+    const double eL = shared.eulerLog(m);
 
     COMPLEX16 hNewton;
-    if (VekSimIMRSpinEOBFluxCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phi, (UINT4)l, m, params) != 0)
+    if (eob::fluxNewtonianMultipoleOfPower(&hNewton, shared.newtonianPower(x, l, m), (UINT4)l, m, params) != 0)
         return -1;
 
-    const double source = facmodes::sourceTerm(l, m, eta, Hreal, v, pphi);
+    const double source = facmodes::sourceTerm(l, m, eta, shared.Hreal(), shared.v(), pphi);
 
-    const double khat = Hreal * (m * p.v3);
     double tail;
-    if (!facmodes::tailModulus(l, khat, withErrorText, &tail))
+    if (!facmodes::tailModulusOfRoot(l, shared.khat(m), shared.tailRoot(m), withErrorText, &tail))
         return -1;
 
-    const facmodes::ModePolynomials poly = facmodes::modePolynomials(*params->hCoeffs, l, m, p, eL, set);
+    const facmodes::ModePolynomials poly = facmodes::modePolynomials(*params->hCoeffs, l, m, shared.powers(), eL, set);
     const cplx amp = facmodes::amplitude(l, m, eta, poly.rho, poly.f);
 
     *h = facmodes::assemble(cplx(tail, 0.0), 0.0, source, amp, hNewton);
@@ -52,16 +51,14 @@ int fluxModeTable(COMPLEX16 *hlmTable, const REAL8Vector *values, double v, doub
                   const SpinEOBParams *params)
 {
     const double r = values->data[0];
-    const double phi = values->data[1];
     const double pphi = values->data[3];
-    const facmodes::VelocityPowers p = facmodes::velocityPowers(v, Hreal);
-    const double vPhi = r * p.v3 * std::cbrt(K);
+    facmodes::SharedModeTerms shared(v, Hreal);
+    const double vPhi = r * shared.powers().v3 * std::cbrt(K);
 
     for (int l = facmodes::kMinL; l <= lMax; ++l) {
         for (int m = 1; m <= l; ++m) {
             COMPLEX16 h;
-            if (fluxMode(&h, r, phi, pphi, v, vPhi, Hreal, l, m, p, params, facmodes::PolynomialSet::AllModes,
-                         false) != 0)
+            if (fluxMode(&h, pphi, vPhi * vPhi, l, m, shared, params, facmodes::PolynomialSet::AllModes, false) != 0)
                 return -1;
             hlmTable[(lMax + 1) * l + m] = h;
         }
@@ -72,10 +69,10 @@ int fluxModeTable(COMPLEX16 *hlmTable, const REAL8Vector *values, double v, doub
 } // namespace
 
 int facmodes::singleSpinMode(COMPLEX16 *hlm, const REAL8Vector *values, double v, double Hreal, int l, int m,
-                             SpinEOBParams *params, int modeForm, const double *knownK)
+                             SpinEOBParams *params, int modeForm, const double *knownK, SharedModeTerms *shared)
 {
     facmodes::SingleModeFactors f;
-    if (facmodes::singleModeFactors(&f, hlm, values, v, Hreal, l, m, params, modeForm, knownK) != 0)
+    if (facmodes::singleModeFactors(&f, hlm, values, v, Hreal, l, m, params, modeForm, knownK, shared) != 0)
         return -1;
 
     const cplx amp = facmodes::amplitude(l, m, f.eta, f.poly.rho, f.poly.f);

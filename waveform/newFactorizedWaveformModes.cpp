@@ -14,6 +14,7 @@
 #include <gsl/gsl_sf_gamma.h>
 
 #include <cmath>
+#include <cstring>
 #include <complex>
 
 namespace {
@@ -333,7 +334,12 @@ bool complexTail(int l, double k, double khat, bool withErrorText, cplx *tail)
     return true;
 }
 
-bool tailModulus(int l, double khat, bool withErrorText, double *tail)
+double tailRoot(double khat)
+{
+    return std::sqrt(kFourPi * khat / (1.0 - std::exp(-kFourPi * khat)));
+}
+
+bool tailModulusOfRoot(int l, double khat, double root, bool withErrorText, double *tail)
 {
     double lFact;
     if (!factorial(l, withErrorText, &lFact))
@@ -341,8 +347,13 @@ bool tailModulus(int l, double khat, bool withErrorText, double *tail)
     double product = 1.0;
     for (int j = 1; j <= l; ++j)
         product *= (double)(j * j) + 4.0 * khat * khat;
-    *tail = std::sqrt(kFourPi * khat / (1.0 - std::exp(-kFourPi * khat))) / lFact * std::sqrt(product);
+    *tail = root / lFact * std::sqrt(product);
     return true;
+}
+
+bool tailModulus(int l, double khat, bool withErrorText, double *tail)
+{
+    return tailModulusOfRoot(l, khat, tailRoot(khat), withErrorText, tail);
 }
 
 cplx assemble(cplx tail, double delta, double source, cplx amp, cplx newtonian)
@@ -437,33 +448,43 @@ int complexModeFactors(ComplexModeFactors *out, const void *dest, const REAL8Vec
 }
 
 int singleModeFactors(SingleModeFactors *out, const void *dest, const REAL8Vector *values, double v, double Hreal,
-                      int l, int m, SpinEOBParams *params, int modeForm, const double *knownK)
+                      int l, int m, SpinEOBParams *params, int modeForm, const double *knownK,
+                      SharedModeTerms *shared)
 {
     if (!checkMode(l, m))
         return -1;
     if (!checkRecord(dest, params) || !checkVector(values, kPolarEntries, "values"))
         return -1;
 
+    // Shared terms of another (v, Hreal) would not be those of this mode.
+    if (shared && (std::memcmp(&v, &shared->powers().v, sizeof v) != 0 ||
+                   std::memcmp(&Hreal, &shared->Hreal(), sizeof Hreal) != 0))
+        shared = nullptr;
     const double eta = params->eta;
     const double r = values->data[0];
     const double phi = values->data[1];
     const double pphi = values->data[3];
-    const VelocityPowers p = velocityPowers(v, Hreal);
-    const double eL = eulerLog(m, v);
+    const VelocityPowers p = shared ? shared->powers() : velocityPowers(v, Hreal);
+    const double eL = shared ? shared->eulerLog(m) : eulerLog(m, v);
 
     double vPhi = v;
     if (params->alignedSpins) {
         const double K = knownK ? *knownK : VekSimIMRSpinAlignedEOBNonKeplerCoeff(values->data, params);
         if (IsREAL8FailNaN(K))
             return -1;
-        vPhi = r * p.v3 * std::cbrt(K);
+        vPhi = shared ? shared->nonKeplerVelocity(r, K) : r * p.v3 * std::cbrt(K);
     }
 
     COMPLEX16 hNewton;
-    const int newtonStatus =
-        (modeForm >= 1)
-            ? VekSimIMRSpinEOBFluxCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phi, (UINT4)l, m, params)
-            : VekSimIMRSpinEOBCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phi, (UINT4)l, m, params);
+    int newtonStatus;
+    if (modeForm >= 1 && shared)
+        newtonStatus = eob::fluxNewtonianMultipoleOfPower(&hNewton, shared->newtonianPower(vPhi * vPhi, l, m),
+                                                          (UINT4)l, m, params);
+    else if (modeForm >= 1)
+        newtonStatus =
+            VekSimIMRSpinEOBFluxCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phi, (UINT4)l, m, params);
+    else
+        newtonStatus = VekSimIMRSpinEOBCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phi, (UINT4)l, m, params);
     if (newtonStatus != 0)
         return -1;
 
@@ -476,7 +497,8 @@ int singleModeFactors(SingleModeFactors *out, const void *dest, const REAL8Vecto
     double delta = 0.0;
     if (modeForm >= 1) {
         double modulus;
-        if (!tailModulus(l, khat, true, &modulus))
+        if (!(shared ? tailModulusOfRoot(l, khat, shared->tailRoot(m), true, &modulus)
+                     : tailModulus(l, khat, true, &modulus)))
             return -1;
         tail = cplx(modulus, 0.0);
     } else {
@@ -487,6 +509,55 @@ int singleModeFactors(SingleModeFactors *out, const void *dest, const REAL8Vecto
 
     *out = SingleModeFactors{p, eta, r, eL, vPhi, source, delta, hNewton, tail, poly};
     return 0;
+}
+
+double SharedModeTerms::eulerLog(int m)
+{
+    if (!haveLog_[m]) {
+        log_[m] = facmodes::eulerLog(m, v_);
+        haveLog_[m] = true;
+    }
+    return log_[m];
+}
+
+double SharedModeTerms::tailRoot(int m)
+{
+    if (!haveRoot_[m]) {
+        root_[m] = facmodes::tailRoot(khat(m));
+        haveRoot_[m] = true;
+    }
+    return root_[m];
+}
+
+double SharedModeTerms::nonKeplerVelocity(double r, double K)
+{
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (haveVPhi_ && same(r, r_) && same(K, K_))
+        return vPhi_;
+    const double vPhi = r * p_.v3 * std::cbrt(K);
+    if (!haveVPhi_) {
+        r_ = r;
+        K_ = K;
+        vPhi_ = vPhi;
+        haveVPhi_ = true;
+    }
+    return vPhi;
+}
+
+double SharedModeTerms::newtonianPower(double x, int l, int m)
+{
+    if (!haveX_) {
+        x_ = x;
+        haveX_ = true;
+    } else if (std::memcmp(&x, &x_, sizeof x) != 0) {
+        return eob::fluxNewtonianPower(x, (UINT4)l, m);
+    }
+    const int k = l + ((l + m) & 1);
+    if (!havePower_[k]) {
+        power_[k] = eob::fluxNewtonianPower(x, (UINT4)l, m);
+        havePower_[k] = true;
+    }
+    return power_[k];
 }
 
 } // namespace facmodes

@@ -46,12 +46,14 @@ bool checkState(const REAL8Vector *vec, UINT4 length, const char *name)
     return false;
 }
 
-// The sum over one spin-aligned mode at a time. mode(h, v, l, m, knownK)
-// evaluates (l, m) in flux form; every mode of the sum takes the same
+// The sum over one spin-aligned mode at a time. mode(h, v, l, m, knownK,
+// shared) evaluates (l, m) in flux form; every mode of the sum takes the same
 // non-Keplerian coefficient, formed once (after the checks each mode would
-// make first) and handed on as knownK (null when the spins are not aligned).
+// make first) and handed on as knownK (null when the spins are not aligned),
+// and what the modes of the state share at (v, Hreal).
 template <class Mode>
-double alignedSum(const REAL8Vector *values, double omega, SpinEOBParams *params, int lMax, Mode &&mode)
+double alignedSum(const REAL8Vector *values, double omega, SpinEOBParams *params, int lMax, double Hreal,
+                  Mode &&mode)
 {
     COMPLEX16 probe;
     if (!facmodes::checkRecord(&probe, params) || !facmodes::checkVector(values, facmodes::kPolarEntries, "values"))
@@ -69,10 +71,11 @@ double alignedSum(const REAL8Vector *values, double omega, SpinEOBParams *params
     double flux = 0.0;
     const double omega2 = omega * omega;
     const double v = std::cbrt(omega);
+    facmodes::SharedModeTerms shared(v, Hreal);
     for (int l = facmodes::kMinL; l <= lMax; ++l) {
         for (int m = 1; m <= l; ++m) {
             COMPLEX16 h;
-            if (mode(&h, v, l, m, knownK) != 0)
+            if (mode(&h, v, l, m, knownK, shared) != 0)
                 return REAL8FailNaN();
             flux += modeTerm(m, omega2, h);
         }
@@ -86,9 +89,10 @@ double alignedFlux(const REAL8Vector *values, double omega, SpinEOBParams *param
 {
     if (!facmodes::checkLMax(lMax))
         return REAL8FailNaN();
-    return alignedSum(values, omega, params, lMax, [&](COMPLEX16 *h, double v, int l, int m, const double *K) {
-        return facmodes::singleSpinMode(h, values, v, Hreal, l, m, params, 1, K);
-    });
+    return alignedSum(values, omega, params, lMax, Hreal,
+                      [&](COMPLEX16 *h, double v, int l, int m, const double *K, facmodes::SharedModeTerms &shared) {
+                          return facmodes::singleSpinMode(h, values, v, Hreal, l, m, params, 1, K, &shared);
+                      });
 }
 
 // A NaN in the polar state is reported with the polar values, a NaN in the
@@ -204,10 +208,11 @@ EOB_EXPORT REAL8 VekInspiralSpinFactorizedFluxV3(const REAL8Vector *values, cons
 {
     if (!facmodes::checkLMax(lMax))
         return REAL8FailNaN();
-    return alignedSum(values, omega, params, lMax, [&](COMPLEX16 *h, double v, int l, int m, const double *K) {
-        return facmodes::eccentricSpinMode(h, values, v, rdot, rOmega, Hreal, l, m, params, 1, K,
-                                           facmodes::EccentricResidual::V3);
-    });
+    return alignedSum(values, omega, params, lMax, Hreal,
+                      [&](COMPLEX16 *h, double v, int l, int m, const double *K, facmodes::SharedModeTerms &shared) {
+                          return facmodes::eccentricSpinMode(h, values, v, rdot, rOmega, Hreal, l, m, params, 1, K,
+                                                             facmodes::EccentricResidual::V3, &shared);
+                      });
 }
 
 EOB_EXPORT REAL8 VekInspiralPrecSpinFactorizedFluxV3(const REAL8Vector *polValues, const REAL8Vector *values,
@@ -223,10 +228,11 @@ EOB_EXPORT REAL8 VekInspiralSpinFactorizedFluxV2(const REAL8Vector *values, cons
 {
     if (!lMaxWithinModes(lMax, __func__) || !frequencyPositive(omega, __func__))
         return REAL8FailNaN();
-    return alignedSum(values, omega, params, lMax, [&](COMPLEX16 *h, double v, int l, int m, const double *K) {
-        return facmodes::eccentricSpinMode(h, values, v, rdot, rOmega, Hreal, l, m, params, 1, K,
-                                           facmodes::EccentricResidual::V2);
-    });
+    return alignedSum(values, omega, params, lMax, Hreal,
+                      [&](COMPLEX16 *h, double v, int l, int m, const double *K, facmodes::SharedModeTerms &shared) {
+                          return facmodes::eccentricSpinMode(h, values, v, rdot, rOmega, Hreal, l, m, params, 1, K,
+                                                             facmodes::EccentricResidual::V2, &shared);
+                      });
 }
 
 EOB_EXPORT REAL8 VekInspiralPrecSpinFactorizedFluxV2(const REAL8Vector *values, const REAL8Vector *cartValues,

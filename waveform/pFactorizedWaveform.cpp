@@ -7,6 +7,7 @@
 
 #include <gsl/gsl_sf_gamma.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 
@@ -52,9 +53,19 @@ double VekAssociatedLegendreXIsZero(int l, int m)
     if (m == 0)
         return REAL8FailNaN();
 
-    const double p = kLegendreAtZero[l][m];
-    const double fourPi = 12.566370614359172;
-    return p * std::sqrt((2 * l + 1) * gsl_sf_fact((unsigned)(l - m)) / (fourPi * gsl_sf_fact((unsigned)(l + m))));
+    // The values depend on (l, m) alone and every Newtonian mode asks for
+    // one: formed once, by the same expression.
+    static const auto table = [] {
+        std::array<std::array<double, kMaxL + 1>, kMaxL + 1> t{};
+        const double fourPi = 12.566370614359172;
+        for (int L = 1; L <= kMaxL; ++L)
+            for (int M = 1; M <= L; ++M)
+                t[L][M] = kLegendreAtZero[L][M] *
+                          std::sqrt((2 * L + 1) * gsl_sf_fact((unsigned)(L - M)) /
+                                    (fourPi * gsl_sf_fact((unsigned)(L + M))));
+        return t;
+    }();
+    return table[l][m];
 }
 
 // Y_lm(pi/2, phi), Condon-Shortley convention: Y_{l,-m} = (-1)^m conj(Y_lm).
@@ -184,9 +195,14 @@ EOB_EXPORT int VekSimIMRSpinEOBCalculateNewtonianMultipole(COMPLEX16 *multipole,
     return 0;
 }
 
-EOB_EXPORT int VekSimIMRSpinEOBFluxCalculateNewtonianMultipole(COMPLEX16 *multipole, REAL8 x, REAL8 /*r*/,
-                                                               REAL8 /*phi*/, UINT4 l, INT4 m,
-                                                               const SpinEOBParams *params)
+double eob::fluxNewtonianPower(double x, UINT4 l, INT4 m)
+{
+    const int eps = (int)((l + (UINT4)m) & 1u);
+    return std::pow(x, (double)(l + eps) / 2.0);
+}
+
+int eob::fluxNewtonianMultipoleOfPower(COMPLEX16 *multipole, double power, UINT4 l, INT4 m,
+                                       const SpinEOBParams *params)
 {
     if (!multipole || !params || !params->prefixes || !modeInTable(l, m))
         return -1;
@@ -197,7 +213,15 @@ EOB_EXPORT int VekSimIMRSpinEOBFluxCalculateNewtonianMultipole(COMPLEX16 *multip
         return -1;
 
     const COMPLEX16 prefix = params->prefixes->values[l][m];
-    const double power = std::pow(x, (double)(l + eps) / 2.0);
     *multipole = COMPLEX16(prefix.real() * power, prefix.imag() * power) * y;
     return 0;
+}
+
+EOB_EXPORT int VekSimIMRSpinEOBFluxCalculateNewtonianMultipole(COMPLEX16 *multipole, REAL8 x, REAL8 /*r*/,
+                                                               REAL8 /*phi*/, UINT4 l, INT4 m,
+                                                               const SpinEOBParams *params)
+{
+    if (!multipole || !params || !params->prefixes || !modeInTable(l, m))
+        return -1;
+    return eob::fluxNewtonianMultipoleOfPower(multipole, eob::fluxNewtonianPower(x, l, m), l, m, params);
 }

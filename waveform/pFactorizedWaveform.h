@@ -54,4 +54,17 @@ EOB_EXPORT int VekSimIMREOBCalcSpinPrecFacWaveformCoefficients(FacWaveformCoeffi
 
 EOB_END_DECLS
 
+#if defined(__cplusplus) && defined(EOBWAVE_INTERNAL)
+namespace eob {
+
+/* The power x^((l + eps)/2) of the phase-free Newtonian mode (l, m), eps the
+ * parity of l + m, and that mode built on a power formed so, for the sums over
+ * modes whose powers repeat; the checks and the result of
+ * VekSimIMRSpinEOBFluxCalculateNewtonianMultipole. */
+double fluxNewtonianPower(double x, UINT4 l, INT4 m);
+int fluxNewtonianMultipoleOfPower(COMPLEX16 *multipole, double power, UINT4 l, INT4 m, const SpinEOBParams *params);
+
+} // namespace eob
+#endif
+
 #endif

@@ -5,11 +5,15 @@
 
 #include "failValue.h"
 #include "waveform/newFactorizedWaveform.h"
+#include "waveform/newFactorizedWaveformEcc.h"
 #include "waveform/pEnergyFlux.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 #include <tuple>
@@ -214,6 +218,59 @@ TEST(EnergyFlux, PrecessingFluxGuards)
 
 // The modes end at l = 8 and begin at l = 2: a highest l outside that range
 // is refused with a message instead of reading past the tables.
+// The spin-aligned flux sums hand every mode of a state the terms the modes
+// share (velocity powers, eulerlog, the tail root, the Newtonian power): each
+// sum is bit for bit the sum of the modes evaluated on their own.
+TEST(EnergyFlux, SumsAreThoseOfTheModesOnTheirOwnBitForBit)
+{
+    const auto modeSum = [](double omega, int lMax, auto &&mode) {
+        double flux = 0.0;
+        for (int l = 2; l <= lMax; ++l)
+            for (int m = 1; m <= l; ++m) {
+                COMPLEX16 h;
+                EXPECT_EQ(mode(&h, l, m), 0);
+                flux += (double)(m * m) * (omega * omega) * (h.real() * h.real() + h.imag() * h.imag());
+            }
+        return flux * 0.3183098861837907 / 8.0;
+    };
+    for (auto [q, chi1, chi2] : {std::tuple{1.0, 0.0, 0.0}, {3.0, 0.6, -0.4}, {7.0, -0.8, 0.3}}) {
+        auto p = binary(q, 1.0, {0.0, 0.0, chi1}, {0.0, 0.0, chi2});
+        for (double r : {30.0, 8.0, 4.0}) {
+            const CircularOrbit o = circularOrbit(p.get(), r);
+            auto polar = o.polar;
+            polar[2] = -0.01;
+            REAL8Vector pv{4, polar.data()};
+            const double rdot = -0.002, rOmega = r * o.omega * 1.01;
+            for (int lMax : {2, 5, 8}) {
+                const double circular = VekInspiralSpinFactorizedFlux(&pv, nullptr, nullptr, o.omega, 0.0, 0.0,
+                                                                      p.get(), o.Hreal, lMax);
+                const double v2 = VekInspiralSpinFactorizedFluxV2(&pv, nullptr, o.omega, rdot, rOmega, p.get(),
+                                                                  o.Hreal, lMax);
+                const double v3 = VekInspiralSpinFactorizedFluxV3(&pv, nullptr, o.omega, rdot, rOmega, p.get(),
+                                                                  o.Hreal, lMax);
+                const double v = std::cbrt(o.omega);
+                EXPECT_EQ(std::bit_cast<uint64_t>(circular),
+                          std::bit_cast<uint64_t>(modeSum(o.omega, lMax, [&](COMPLEX16 *h, int l, int m) {
+                              return VekSimIMRSpinEOBGetSpinFactorizedWaveform(h, &pv, v, o.Hreal, l, m, p.get(), 1);
+                          })))
+                    << q << " " << r << " " << lMax;
+                EXPECT_EQ(std::bit_cast<uint64_t>(v2),
+                          std::bit_cast<uint64_t>(modeSum(o.omega, lMax, [&](COMPLEX16 *h, int l, int m) {
+                              return VekSimIMRSpinEOBGetSpinFactorizedWaveformV2(h, &pv, v, rdot, rOmega, o.Hreal, l,
+                                                                                 m, p.get(), 1);
+                          })))
+                    << q << " " << r << " " << lMax;
+                EXPECT_EQ(std::bit_cast<uint64_t>(v3),
+                          std::bit_cast<uint64_t>(modeSum(o.omega, lMax, [&](COMPLEX16 *h, int l, int m) {
+                              return VekSimIMRSpinEOBGetSpinFactorizedWaveformV3(h, &pv, v, rdot, rOmega, o.Hreal, l,
+                                                                                 m, p.get(), 1);
+                          })))
+                    << q << " " << r << " " << lMax;
+            }
+        }
+    }
+}
+
 TEST(EnergyFlux, RefusesHighestLOutsideTwoToEight)
 {
     auto p = binary(2.0, 1.0);
