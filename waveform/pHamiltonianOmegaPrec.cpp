@@ -188,8 +188,9 @@ struct RvecParts {
     double g[6];
 };
 
-// Steps 1, 2 and 4; false after a message when an input is NaN.
-bool prepareParts(const REAL8 values[14], const SpinEOBParams *params, RvecParts &s)
+// Steps 1 and 4: the spins and what the record and the coefficient fit take
+// from them; false after a message when an input is NaN.
+bool prepareSpins(const REAL8 values[14], const SpinEOBParams *params, RvecParts &s)
 {
     const double m1 = params->m1, m2 = params->m2, eta = params->eta;
 
@@ -221,8 +222,20 @@ bool prepareParts(const REAL8 values[14], const SpinEOBParams *params, RvecParts
         }
     }
 
-    // 2. Tortoise factor with the coefficients as they are on entry, the
-    //    physical momentum and the matrix T carrying dH/dp* into dx/dt.
+    // 4. Effective spin for the orbital axis along x cross p*.
+    cross3(values, values + 3, s.Lhat);
+    normalise(s.Lhat);
+    s.S_con = eob_ham::fitSpinForAxis(sKd, S1, S2, s.Lhat, eta);
+    return true;
+}
+
+// Step 2: the tortoise factor with the coefficients as they are on entry,
+// the radial direction, the physical momentum and the matrix T carrying
+// dH/dp* into dx/dt.
+void prepareTortoise(const REAL8 values[14], const SpinEOBParams *params, RvecParts &s)
+{
+    const double eta = params->eta;
+    const double a = s.a;
     const double *x = values;
     const double *pT = values + 3;
     const double r = std::sqrt(dot3(x, x));
@@ -251,11 +264,14 @@ bool prepareParts(const REAL8 values[14], const SpinEOBParams *params, RvecParts
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             s.T[i][j] = (i == j ? 1.0 : 0.0) + (csi - 1.0) * n[i] * n[j];
+}
 
-    // 4. Effective spin for the orbital axis along x cross p*.
-    cross3(x, pT, s.Lhat);
-    normalise(s.Lhat);
-    s.S_con = eob_ham::fitSpinForAxis(sKd, S1, S2, s.Lhat, eta);
+// Steps 1, 2 and 4; false after a message when an input is NaN.
+bool prepareParts(const REAL8 values[14], const SpinEOBParams *params, RvecParts &s)
+{
+    if (!prepareSpins(values, params, s))
+        return false;
+    prepareTortoise(values, params, s);
     return true;
 }
 
@@ -305,17 +321,15 @@ bool takeDerivatives(const REAL8 values[14], SpinEOBParams *params, RvecParts &s
     return true;
 }
 
-// Steps 8 to 11: the record takes the spins of the state and the coefficients
-// refilled for them, with the orbital frame of the velocity dH/dp* = s.g[3..5]
-// (the factorized-waveform coefficients only when fillWaveform is set).
-void refreshRecord(const REAL8 values[14], SpinEOBParams *params, const RvecParts &s, bool fillWaveform = true)
+// Steps 8 and 11 for the factorized-waveform coefficients: the spin
+// projections on Lhat for the circular filler, and on the orbital frame
+// (n, lambda, L_N) of the velocity dH/dp* = s.g[3..5] for the eccentric one.
+void fillWaveformCoefficients(const REAL8 values[14], SpinEOBParams *params, const RvecParts &s)
 {
     const double m1 = params->m1, m2 = params->m2, eta = params->eta;
     const double *x = values, *n = s.n, *Lhat = s.Lhat;
     const double *S1 = s.S1, *S2 = s.S2;
 
-    // 8. Spin projections: on Lhat for the circular filler, and on the
-    //    orbital frame (n, lambda, L_N) of the velocity for the eccentric one.
     const double M = m1 + m2;
     double chi1[3], chi2[3];
     for (int i = 0; i < 3; ++i) {
@@ -341,26 +355,33 @@ void refreshRecord(const REAL8 values[14], SpinEOBParams *params, const RvecPart
     const double chiA_lam = 0.5 * (dot3(chi1, lambda) - dot3(chi2, lambda));
     const double chiA_LN = 0.5 * (dot3(chi1, LN) - dot3(chi2, LN));
 
+    if (get_VersionFlag() == 3)
+        (void)EccPrec_CalcSpinPrecFacWaveformCoefficients(params->hCoeffs, m1, m2, eta, chi, chiS, chiA, chiS_r,
+                                                          chiS_lam, chiS_LN, chiA_r, chiA_lam, chiA_LN,
+                                                          kEccPrecVersion);
+    else
+        (void)VekSimIMREOBCalcSpinPrecFacWaveformCoefficients(params->hCoeffs, m1, m2, eta, chi, chiS, chiA,
+                                                              kCoeffVersion);
+}
+
+// Steps 8 to 11: the record takes the spins of the state and the coefficients
+// refilled for them (the factorized-waveform coefficients, from s.n and the
+// velocity, only when fillWaveform is set).
+void refreshRecord(const REAL8 values[14], SpinEOBParams *params, const RvecParts &s, bool fillWaveform = true)
+{
     // 9-10. The record takes the spins of the state.
     for (int i = 0; i < 3; ++i) {
-        params->s1Vec->data[i] = S1[i];
-        params->s2Vec->data[i] = S2[i];
+        params->s1Vec->data[i] = s.S1[i];
+        params->s2Vec->data[i] = s.S2[i];
         params->sigmaStar->data[i] = s.sS[i];
         params->sigmaKerr->data[i] = s.sK[i];
     }
     params->a = s.a;
 
-    // 11. Refill the factorized-waveform and Hamiltonian coefficients.
-    if (fillWaveform) {
-        if (get_VersionFlag() == 3)
-            (void)EccPrec_CalcSpinPrecFacWaveformCoefficients(params->hCoeffs, m1, m2, eta, chi, chiS, chiA, chiS_r,
-                                                              chiS_lam, chiS_LN, chiA_r, chiA_lam, chiA_LN,
-                                                              kEccPrecVersion);
-        else
-            (void)VekSimIMREOBCalcSpinPrecFacWaveformCoefficients(params->hCoeffs, m1, m2, eta, chi, chiS, chiA,
-                                                                  kCoeffVersion);
-    }
-    (void)VekSimIMRCalculateSpinPrecEOBHCoeffs_v2(params->hamCoeffs, eta, s.a, s.S_con, kCoeffVersion,
+    // 8, 11. Refill the factorized-waveform and Hamiltonian coefficients.
+    if (fillWaveform)
+        fillWaveformCoefficients(values, params, s);
+    (void)VekSimIMRCalculateSpinPrecEOBHCoeffs_v2(params->hamCoeffs, params->eta, s.a, s.S_con, kCoeffVersion,
                                                   params->hyperParams);
 }
 
@@ -517,7 +538,11 @@ double precessingFrequency(const REAL8 values[14], SpinEOBParams *params, bool k
     if (memo) {
         key = frequencyKey(values, params);
         const FrequencyMemo::Entry *seen = memo->find(key);
-        if (seen && prepareParts(values, params, parts)) {
+        // The tortoise factor serves the derivatives alone; its radial
+        // direction also the waveform coefficients.
+        if (seen && prepareSpins(values, params, parts)) {
+            if (!keepWaveform)
+                prepareTortoise(values, params, parts);
             for (int i = 0; i < 3; ++i)
                 parts.g[3 + i] = seen->velocity[i];
             params->tortoise = 1;
