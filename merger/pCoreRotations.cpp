@@ -226,6 +226,20 @@ EOB_EXPORT INT4 SEOBRotateInterpolatehJlmReImFromSphHarmListhPlmAmpPhase(
     }
     const double *alpha = alphaJ2P->data, *beta = betaJ2P->data, *gamma = gammaJ2P->data;
     const double *d = dVec->data, *dN = dNVec->data, *phi = phiVec->data, *phiN = phiNVec->data;
+    // What the Wigner elements take from beta, once per sample rather than
+    // once per element.
+    OwnedVector anglesVec(CreateREAL8Vector(3 * nP));
+    if (!anglesVec) {
+        LOG_CRIT("failed to allocate the Wigner work vectors.");
+        return -1;
+    }
+    double *const sinHalf = anglesVec->data, *const cosHalf = sinHalf + nP, *const cosBeta = cosHalf + nP;
+    for (UINT4 i = 0; i < nP; ++i) {
+        const eob::WignerAngles w = eob::wignerAngles(beta[i]);
+        sinHalf[i] = w.sinHalf;
+        cosHalf[i] = w.cosHalf;
+        cosBeta[i] = w.cosBeta;
+    }
     for (int l = kMinL; l <= lmax; ++l) {
         const double parity = sign(l);
         for (int m = -l; m <= l; ++m) {
@@ -234,6 +248,7 @@ EOB_EXPORT INT4 SEOBRotateInterpolatehJlmReImFromSphHarmListhPlmAmpPhase(
                 if (modes[2 * k] != l)
                     continue;
                 const int mp = modes[2 * k + 1];
+                const eob::WignerElement element(l, m, mp), mirror(l, m, -mp);
                 for (UINT4 i = 0; i < nP; ++i) {
                     // beta is constant over long stretches (aligned spins, the
                     // post-merger extension): the same argument gives the same
@@ -242,8 +257,9 @@ EOB_EXPORT INT4 SEOBRotateInterpolatehJlmReImFromSphHarmListhPlmAmpPhase(
                         dVec->data[i] = dVec->data[i - 1];
                         dNVec->data[i] = dNVec->data[i - 1];
                     } else {
-                        dVec->data[i] = SEOBWignerDAmp(l, m, mp, beta[i]);
-                        dNVec->data[i] = SEOBWignerDAmp(l, m, -mp, beta[i]);
+                        const eob::WignerAngles w{sinHalf[i], cosHalf[i], cosBeta[i]};
+                        dVec->data[i] = element(w);
+                        dNVec->data[i] = mirror(w);
                     }
                     phiVec->data[i] = SEOBWignerDPhase(m, mp, alpha[i], gamma[i]);
                     phiNVec->data[i] = SEOBWignerDPhase(m, -mp, alpha[i], gamma[i]);

@@ -323,6 +323,74 @@ EOB_EXPORT REAL8 WignerdMatrix(INT4 l, INT4 m1, INT4 m2, REAL8 beta)
            VekJacobiPolynomial(k, a, b, std::cos(beta));
 }
 
+eob::WignerAngles eob::wignerAngles(double beta)
+{
+    const double sinHalf = std::sin(beta / 2.0), cosHalf = std::cos(beta / 2.0);
+    return WignerAngles{sinHalf, cosHalf, std::cos(beta)};
+}
+
+// The steps of WignerdMatrix and VekJacobiPolynomial that do not read beta.
+eob::WignerElement::WignerElement(int l, int m1, int m2)
+{
+    if (l < 0 || l > kMaxDegree || m1 < -l || m1 > l || m2 < -l || m2 > l)
+        return;
+    int k = l + m1;
+    if (l - m1 < k)
+        k = l - m1;
+    if (l + m2 < k)
+        k = l + m2;
+    if (l - m2 < k)
+        k = l - m2;
+
+    int a, lambda;
+    if (k == l + m2) {
+        a = m1 - m2;
+        lambda = m1 - m2;
+    } else if (k == l - m2) {
+        a = m2 - m1;
+        lambda = 0;
+    } else if (k == l + m1) {
+        a = m2 - m1;
+        lambda = 0;
+    } else {
+        a = m1 - m2;
+        lambda = m1 - m2;
+    }
+    const int b = 2 * (l - k) - a;
+
+    const double sign = (lambda % 2 == 0) ? 1.0 : -1.0;
+    prefix_ = sign * std::sqrt(binomial(2 * l - k, k + a)) / std::sqrt(binomial(k + b, b));
+    k_ = k;
+    a_ = a;
+    b_ = b;
+    if (k > 0 && a >= 0 && b >= 0) {
+        const int64_t nAlpha = int64_t(k) + a, nBeta = int64_t(k) + b;
+        for (int s = 0; s <= k; ++s)
+            terms_[s] = binomial(nAlpha, s) * binomial(nBeta, k - s);
+    }
+    valid_ = true;
+}
+
+double eob::WignerElement::operator()(const WignerAngles &angles) const
+{
+    if (!valid_)
+        return REAL8FailNaN();
+    // The Jacobi polynomial of degree k at cos(beta).
+    double jacobi;
+    if (k_ == 0) {
+        jacobi = 1.0;
+    } else if (a_ < 0 || b_ < 0) {
+        jacobi = REAL8FailNaN();
+    } else {
+        const double x = angles.cosBeta;
+        const double xm = (x - 1.0) / 2.0, xp = (x + 1.0) / 2.0;
+        jacobi = 0.0;
+        for (int s = 0; s <= k_; ++s)
+            jacobi += terms_[s] * std::pow(xm, k_ - s) * std::pow(xp, s);
+    }
+    return prefix_ * std::pow(angles.sinHalf, a_) * std::pow(angles.cosHalf, b_) * jacobi;
+}
+
 EOB_EXPORT REAL8 WignerDMatrix(INT4 l, INT4 m1, INT4 m2, REAL8 alpha, REAL8 beta, REAL8 gamma)
 {
     const COMPLEX16 D = std::exp(COMPLEX16(0.0, -m1 * alpha)) * WignerdMatrix(l, m1, m2, beta) *

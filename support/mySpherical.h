@@ -32,4 +32,36 @@ EOB_EXPORT REAL8 SEOBWignerDPhase(INT4 m, INT4 mp, REAL8 alpha, REAL8 gamma);
 
 EOB_END_DECLS
 
+#if defined(__cplusplus) && defined(EOBWAVE_INTERNAL)
+namespace eob {
+
+/* What a Wigner small-d element takes from beta: sin(beta/2), cos(beta/2)
+ * and cos(beta). */
+struct WignerAngles {
+    double sinHalf, cosHalf, cosBeta;
+};
+EOB_EXPORT WignerAngles wignerAngles(double beta);
+
+/* d^l_{m1 m2}(beta), 0 <= l <= 8, bit for bit as WignerdMatrix forms it, with
+ * what depends on (l, m1, m2) alone formed once (the degree and parameters of
+ * the Jacobi polynomial, the sign and roots of binomials in front of it, the
+ * products of binomials of its terms): for a series of angles. The failure
+ * value for indices outside |m| <= l, as WignerdMatrix. Exported for the
+ * tests only. */
+class EOB_EXPORT WignerElement {
+public:
+    WignerElement(int l, int m1, int m2);
+    double operator()(const WignerAngles &angles) const;
+
+private:
+    static constexpr int kMaxDegree = 8;
+    bool valid_ = false;
+    int k_ = 0, a_ = 0, b_ = 0;
+    double prefix_ = 0.0;
+    double terms_[kMaxDegree + 1] = {};
+};
+
+} // namespace eob
+#endif
+
 #endif

@@ -9,6 +9,8 @@
 #include "pUtils.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <complex>
 #include <string>
@@ -237,4 +239,21 @@ TEST(JacobiPolynomials, KnownCasesAndEndpoint)
     // Negative parameters lie outside the sum and give the failure value.
     EXPECT_TRUE(IsREAL8FailNaN(VekJacobiPolynomial(2, -1, 0, 0.5)));
     EXPECT_TRUE(IsREAL8FailNaN(VekJacobiPolynomial(2, 0, -3, 0.5)));
+}
+
+// The element with its beta-free part formed once is WignerdMatrix bit for
+// bit, at every index up to l = 8 (and refuses the same indices).
+TEST(WignerMatrices, ElementWithItsBetaFreePartIsWignerdMatrixBitForBit)
+{
+    const double betas[] = {0.0, 1e-9, 0.37, 1.1, M_PI / 2, 2.3, 3.0, M_PI, -0.7, 4.4, NAN};
+    for (int l = 0; l <= 8; ++l)
+        for (int m1 = -l - 1; m1 <= l + 1; ++m1)
+            for (int m2 = -l - 1; m2 <= l + 1; ++m2) {
+                const eob::WignerElement d(l, m1, m2);
+                for (double beta : betas) {
+                    const double expected = WignerdMatrix(l, m1, m2, beta), got = d(eob::wignerAngles(beta));
+                    ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(expected))
+                        << l << " " << m1 << " " << m2 << " " << beta;
+                }
+            }
 }
