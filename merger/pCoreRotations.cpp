@@ -132,6 +132,23 @@ double sign(int l) { return l % 2 == 0 ? 1.0 : -1.0; }
 
 bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
+// Whether every value is +0 or -0, and whether every value is finite.
+bool allZero(const double *v, UINT4 n)
+{
+    for (UINT4 i = 0; i < n; ++i)
+        if (v[i] != 0.0)
+            return false;
+    return true;
+}
+
+bool allFinite(const double *v, UINT4 n)
+{
+    for (UINT4 i = 0; i < n; ++i)
+        if (!std::isfinite(v[i]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 EOB_EXPORT INT4 SEOBRotateInterpolatehJlmReImFromSphHarmListhPlmAmpPhase(
@@ -264,12 +281,18 @@ EOB_EXPORT INT4 SEOBRotateInterpolatehJlmReImFromSphHarmListhPlmAmpPhase(
                     phiVec->data[i] = SEOBWignerDPhase(m, mp, alpha[i], gamma[i]);
                     phiNVec->data[i] = SEOBWignerDPhase(m, -mp, alpha[i], gamma[i]);
                 }
+                const CAmpPhaseSequence *hP = SphHarmListCAmpPhaseSequence_GetMode(hPOut.get(), l, mp)->sequence;
+                const double *re = hP->camp_real->data, *im = hP->camp_imag->data;
+                // Splines of zeros are signed zeros everywhere: with vanishing
+                // elements and phases at every sample and a finite mode, no
+                // output sample takes anything from this term (see below).
+                if (allZero(d, nP) && allZero(dN, nP) && allZero(phi, nP) && allZero(phiN, nP) &&
+                    allFinite(re, n) && allFinite(im, n))
+                    continue;
                 splines.coefficients(d, c0);
                 splines.coefficients(phi, c1);
                 splines.coefficients(dN, c2);
                 splines.coefficients(phiN, c3);
-                const CAmpPhaseSequence *hP = SphHarmListCAmpPhaseSequence_GetMode(hPOut.get(), l, mp)->sequence;
-                const double *re = hP->camp_real->data, *im = hP->camp_imag->data;
                 for (UINT4 i = 0; i < n; ++i) {
                     const COMPLEX16 h(re[i], im[i]);
                     const double dI = splines.eval(d, c0, i), phiI = splines.eval(phi, c1, i);
