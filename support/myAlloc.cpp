@@ -154,11 +154,12 @@ EOB_EXPORT void *myCallocLong(uint64_t count, uint64_t size, const char *file, i
     // smaller than the caller asked for.
     const bool fits = size == 0 || count <= SIZE_MAX / size;
     const uint64_t bytes = fits ? count * size : 0;
-    void *block = fits ? std::malloc(static_cast<size_t>(bytes)) : nullptr;
-    block = track(block, bytes, file, line);
-    if (block)
-        std::memset(block, 0, static_cast<size_t>(bytes));
-    return block;
+    // The C library's zeroed block (fresh pages need no clearing); a zero
+    // count still hands out a block of its own, as malloc(0) does.
+    void *block = fits ? (bytes ? std::calloc(static_cast<size_t>(count), static_cast<size_t>(size))
+                                : std::malloc(0))
+                       : nullptr;
+    return track(block, bytes, file, line);
 }
 
 EOB_EXPORT void myFree(void *ptr)
