@@ -7,6 +7,7 @@
 #include "pCoreInternal.h"
 
 #include "gslSupport.h"
+#include "knotSplines.h"
 #include "logMacros.h"
 #include "pNRPeakFits.h"
 #include "pUtils.h"
@@ -65,15 +66,19 @@ bool prepare(int l, int m, UINT4 N, double dt, CalibrationSeries &series)
     return true;
 }
 
-// Spline of one series at the attachment time (checked to lie on the grid).
-double at(eob::Spline &spline, const REAL8Vector *tau, const double *y, double tAP, bool *ok)
-{
-    if (!spline.init(tau->data, y, tau->length)) {
-        *ok = false;
-        return 0.0;
+// The splines of the series on the sample times, evaluated at the
+// attachment time: the knots and the attachment time are set up once for all
+// of them (coefficients holds one spline's).
+struct AttachmentSplines {
+    eob::KnotSplines knots;
+    OwnedVector coefficients;
+    // The spline of one series at the attachment time.
+    double at(const double *y)
+    {
+        knots.coefficients(y, coefficients->data);
+        return knots.eval(y, coefficients->data, 0);
     }
-    return spline.eval(tAP);
-}
+};
 
 struct AttachmentValues {
     double omega, r;
@@ -84,11 +89,14 @@ struct AttachmentValues {
 // attachment time of the mode and omega and r there.
 struct Calibration {
     CalibrationSeries series;
-    eob::Spline spline;
+    AttachmentSplines splines;
     double chi1p, chi2p;
     double tAP = 0.0;
     AttachmentValues ap{};
-    Calibration(UINT4 N, double chi1, double chi2) : series(N), chi1p(chi1), chi2p(chi2) {}
+    Calibration(UINT4 N, double chi1, double chi2) : series(N), chi1p(chi1), chi2p(chi2)
+    {
+        splines.coefficients.reset(CreateREAL8Vector(N));
+    }
 };
 
 // Steps 7 to 12: the interpolated ratios and residuals, the floored
@@ -96,20 +104,14 @@ struct Calibration {
 int calibrate(SpinEOBParams *params, int l, int m, double m1, double m2, Calibration &c)
 {
     const CalibrationSeries &series = c.series;
-    const double tAP = c.tAP, chi1p = c.chi1p, chi2p = c.chi2p;
+    const double chi1p = c.chi1p, chi2p = c.chi2p;
     const AttachmentValues &ap = c.ap;
-    eob::Spline &spline = c.spline;
-    const REAL8Vector *tau = series.tau.get();
-    bool ok = true;
-    const double hOverRhoAP = at(spline, tau, series.hOverRho->data, tAP, &ok);
-    const double hOverRhoEAP = at(spline, tau, series.hOverRhoE->data, tAP, &ok);
-    const double rhoBeforeAP = at(spline, tau, series.rhoRe->data, tAP, &ok);
-    const double rhoEReAP = at(spline, tau, series.rhoERe->data, tAP, &ok);
-    const double rhoEImAP = at(spline, tau, series.rhoEIm->data, tAP, &ok);
-    if (!ok) {
-        LOG_CRIT("calibration of mode (%d, %d): a spline cannot be set up.", l, m);
-        return -1;
-    }
+    AttachmentSplines &splines = c.splines;
+    const double hOverRhoAP = splines.at(series.hOverRho->data);
+    const double hOverRhoEAP = splines.at(series.hOverRhoE->data);
+    const double rhoBeforeAP = splines.at(series.rhoRe->data);
+    const double rhoEReAP = splines.at(series.rhoERe->data);
+    const double rhoEImAP = splines.at(series.rhoEIm->data);
     const std::complex<double> rhoEBeforeAP(rhoEReAP, rhoEImAP);
 
     // 8., 9. The NR amplitude with its floor, which keeps the sign of the
@@ -153,23 +155,19 @@ int calibrate(SpinEOBParams *params, int l, int m, double m1, double m2, Calibra
 // Step 4 and 5: the attachment time, checked to lie on the grid, and omega
 // and r there.
 bool attachment(int l, int m, double tAP, const REAL8Vector *tau, const double *omega, const double *r,
-                eob::Spline &spline, AttachmentValues *ap)
+                AttachmentSplines &splines, AttachmentValues *ap)
 {
-    if (!spline.init(tau->data, omega, tau->length)) {
+    if (!splines.coefficients || !splines.knots.setKnots(tau->data, tau->length)) {
         LOG_CRIT("calibration of mode (%d, %d): a spline cannot be set up.", l, m);
         return false;
     }
-    if (!spline.covers(tAP)) {
+    if (!splines.knots.locate(&tAP, 1)) {
         LOG_CRIT("calibration of mode (%d, %d): the attachment time %.16e lies outside the fine dynamics [0, %.16e].",
-                 l, m, tAP, spline.xmax());
+                 l, m, tAP, tau->data[tau->length - 1]);
         return false;
     }
-    ap->omega = spline.eval(tAP);
-    if (!spline.init(tau->data, r, tau->length)) {
-        LOG_CRIT("calibration of mode (%d, %d): a spline cannot be set up.", l, m);
-        return false;
-    }
-    ap->r = spline.eval(tAP);
+    ap->omega = splines.at(omega);
+    ap->r = splines.at(r);
     return true;
 }
 
@@ -182,7 +180,7 @@ bool begin(Calibration &c, const SpinEOBParams *params, int l, int m, UINT4 N, d
     if (!prepare(l, m, N, dt, c.series))
         return false;
     c.tAP = tPeak - VekSimIMREOBGetNRSpinPeakDeltaTv4(l, m, m1, m2, c.chi1p, c.chi2p, params->hyperParams);
-    return attachment(l, m, c.tAP, c.series.tau.get(), omega, r, c.spline, &c.ap);
+    return attachment(l, m, c.tAP, c.series.tau.get(), omega, r, c.splines, &c.ap);
 }
 
 } // namespace
