@@ -57,13 +57,13 @@ bool residualEta(double eta, double *out)
     return true;
 }
 
-// E_lm of one sample, r = values[0].
+// E_lm of one sample, r = values[0], eL = eulerlog_m(v).
 int eccentricResidual(cplx *E, const SpinEOBParams *params, double eta, int l, int m, double v, double r,
-                      double vPhi, double vh3, double rdot, double rOmega, EccentricResidual generation)
+                      double vPhi, double vh3, double eL, double rdot, double rOmega, EccentricResidual generation)
 {
     COMPLEX16 res;
-    if (residualOf(generation).evaluate(params->hCoeffs, eta, l, m, v, vPhi, vh3, facmodes::eulerLog(m, v),
-                                        1.0 / std::sqrt(r), rdot, rOmega, &res) != 0)
+    if (residualOf(generation).evaluate(params->hCoeffs, eta, l, m, v, vPhi, vh3, eL, 1.0 / std::sqrt(r), rdot,
+                                        rOmega, &res) != 0)
         return -1;
     *E = cplx(res.real(), res.imag());
     return 0;
@@ -82,7 +82,8 @@ int eccentricComplexMode(COMPLEX16 *hlm, const REAL8Vector *values, const REAL8V
         facmodes::modePolynomials(*params->hCoeffs, l, m, f.p, f.eL, facmodes::PolynomialSet::Full).delta;
 
     cplx E;
-    if (eccentricResidual(&E, params, f.eta, l, m, v, f.r, f.vPhi, Hreal * f.p.v3, rdot, rOmega, generation) != 0) {
+    if (eccentricResidual(&E, params, f.eta, l, m, v, f.r, f.vPhi, Hreal * f.p.v3, f.eL, rdot, rOmega, generation) !=
+        0) {
         LOG_CRIT("%s", residualOf(generation).failure);
         return -1;
     }
@@ -120,7 +121,8 @@ int eccentricResidualOnly(COMPLEX16 *residual, const REAL8Vector *values, const 
     const double vPhi = r * v3 * std::cbrt(K);
 
     cplx E;
-    if (eccentricResidual(&E, params, eta, l, m, v, r, vPhi, Hreal * v3, rdot, rOmega, generation) != 0)
+    if (eccentricResidual(&E, params, eta, l, m, v, r, vPhi, Hreal * v3, facmodes::eulerLog(m, v), rdot, rOmega,
+                          generation) != 0)
         return -1;
     *residual = COMPLEX16(E.real(), E.imag());
     return 0;
@@ -153,23 +155,24 @@ int eccentricModeTable(COMPLEX16 *hlmTable, const REAL8Vector *values, const REA
 
     const double eta = params->eta;
     const double r = values->data[0];
-    const double phi = values->data[1];
     const double pphi = values->data[3];
-    const facmodes::VelocityPowers p = facmodes::velocityPowers(v, Hreal);
+    facmodes::SharedModeTerms shared(v, Hreal);
+    const facmodes::VelocityPowers &p = shared.powers();
     const double vPhi = r * p.v3 * std::cbrt(K);
 
     for (int l = facmodes::kMinL; l <= lMax; ++l) {
         for (int m = 1; m <= l; ++m) {
             COMPLEX16 hNewton;
-            if (VekSimIMRSpinEOBFluxCalculateNewtonianMultipole(&hNewton, vPhi * vPhi, r, phi, (UINT4)l, m,
-                                                                params) != 0)
+            if (eob::fluxNewtonianMultipoleOfPower(&hNewton, shared.newtonianPower(vPhi * vPhi, l, m), (UINT4)l, m,
+                                                   params) != 0)
                 return -1;
             const double source = facmodes::sourceTerm(l, m, eta, Hreal, v, pphi);
             double tail;
-            if (!facmodes::tailModulus(l, Hreal * (m * p.v3), false, &tail))
+            if (!facmodes::tailModulusOfRoot(l, shared.khat(m), shared.tailRoot(m), false, &tail))
                 return -1;
             cplx E;
-            if (eccentricResidual(&E, params, eta, l, m, v, r, vPhi, Hreal * p.v3, rdot, rOmega, generation) != 0)
+            if (eccentricResidual(&E, params, eta, l, m, v, r, vPhi, Hreal * p.v3, shared.eulerLog(m), rdot, rOmega,
+                                  generation) != 0)
                 return -1;
             hlmTable[(lMax + 1) * l + m] = facmodes::assemble(cplx(tail, 0.0), 0.0, source, std::abs(E), hNewton);
         }
@@ -190,7 +193,8 @@ int facmodes::eccentricSpinMode(COMPLEX16 *hlm, const REAL8Vector *values, doubl
         f.delta = spinAlignedPhaseV3(params, l, m, f.p, f.eL);
 
     cplx E;
-    if (eccentricResidual(&E, params, f.eta, l, m, v, f.r, f.vPhi, Hreal * f.p.v3, rdot, rOmega, generation) != 0)
+    if (eccentricResidual(&E, params, f.eta, l, m, v, f.r, f.vPhi, Hreal * f.p.v3, f.eL, rdot, rOmega, generation) !=
+        0)
         return -1;
     if (modeForm >= 2) {
         *hlm = COMPLEX16(E.real(), E.imag());

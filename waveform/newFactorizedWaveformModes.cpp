@@ -313,6 +313,20 @@ cplx amplitude(int l, int m, double eta, double rho, cplx f)
 
 bool complexTail(int l, double k, double khat, bool withErrorText, cplx *tail)
 {
+    // The tail of the thread's last (l, k, khat), bit for bit: the
+    // calibration evaluates the circular and the eccentric form of one mode
+    // at one sample one after the other.
+    thread_local struct {
+        int l;
+        double k, khat;
+        bool valid;
+        cplx tail;
+    } last{};
+    if (last.valid && last.l == l && std::memcmp(&last.k, &k, sizeof k) == 0 &&
+        std::memcmp(&last.khat, &khat, sizeof khat) == 0) {
+        *tail = last.tail;
+        return true;
+    }
     // An argument the log-gamma cannot reduce is refused as the library
     // itself would refuse it, before the call.
     if (!(std::fabs(2.0 * khat) <= kMaxTailArgument)) {
@@ -331,6 +345,7 @@ bool complexTail(int l, double k, double khat, bool withErrorText, cplx *tail)
     const double modulus = std::exp(lnr.val + kPi * khat);
     const double theta = arg.val + 2.0 * khat * std::log(4.0 * k / kSqrtE);
     *tail = cplx(modulus * std::cos(theta) / lFact, modulus * std::sin(theta) / lFact);
+    last = {l, k, khat, true, *tail};
     return true;
 }
 
