@@ -96,45 +96,97 @@ double GSLSpinPrecHamiltonianWrapperForRvecDerivs(double x, void *args)
     return h;
 }
 
-// H/eta at the polar state (r, theta, phi, p_r, p_theta, p_phi, S1, S2) about
-// the x axis: x = r cos(theta), y = -r sin(theta) sin(phi),
-// z = r sin(theta) cos(phi).
-double GSLSpinPrecHamiltonianWrapperFordHdpphi(double x, void *args)
-{
-    const auto *dArgs = static_cast<const HamiltonianDerivArgs *>(args);
-    const SpinEOBParams *params = dArgs->params;
-    double tmp[12];
-    if (!variedState(dArgs, x, tmp))
-        return REAL8FailNaN();
+// What H/eta at the polar state (r, theta, phi, p_r, p_theta, p_phi, S1, S2)
+// about the x axis takes from everything but p_phi, the entry the frequency
+// varies: the position x = r cos(theta), y = -r sin(theta) sin(phi),
+// z = r sin(theta) cos(phi), the momentum terms before the p_phi term of
+// each Cartesian component, and the spin combinations. Formed once per
+// derivative by the expressions an evaluation would use.
+struct PolarParts {
+    double r, theta, phi, pr, ptheta; // theta, phi as the momentum conversion takes them
+    bool onAxis;
+    double xc[3];
+    double rst, sp, cp;   // r sin(theta), sin(phi), cos(phi)
+    double pcRest[3];     // the components before their p_phi terms
+    double S1[3], S2[3], sK[3], sS[3], a;
+};
 
-    const double r = tmp[0], pr = tmp[3], ptheta = tmp[4], pphi = tmp[5];
-    double theta = tmp[1], phi = tmp[2];
-    double xc[3] = {r * std::cos(theta), -r * std::sin(theta) * std::sin(phi), r * std::sin(theta) * std::cos(phi)};
-    double pc[3];
-    if (theta == 0.0 || theta == M_PI) {
+PolarParts polarParts(const double state[12], const SpinEOBParams *params)
+{
+    PolarParts f;
+    const double r = state[0], pr = state[3], ptheta = state[4];
+    double theta = state[1], phi = state[2];
+    f.xc[0] = r * std::cos(theta);
+    f.xc[1] = -r * std::sin(theta) * std::sin(phi);
+    f.xc[2] = r * std::sin(theta) * std::cos(phi);
+    f.onAxis = theta == 0.0 || theta == M_PI;
+    if (f.onAxis) {
         // On the polar axis the momentum is converted about the z axis, where
         // (pi/2, 0) and (pi/2, pi) name the poles theta = 0 and theta = pi.
         phi = (theta == 0.0) ? 0.0 : M_PI;
         theta = M_PI / 2.0;
-        const double st = std::sin(theta), ct = std::cos(theta), sp = std::sin(phi), cp = std::cos(phi);
-        pc[0] = pr * st * cp + (ptheta / r) * ct * cp - (pphi / (r * st)) * sp;
-        pc[1] = pr * st * sp + (ptheta / r) * ct * sp + (pphi / (r * st)) * cp;
-        pc[2] = pr * ct - (ptheta / r) * st;
-    } else {
-        const double st = std::sin(theta), ct = std::cos(theta), sp = std::sin(phi), cp = std::cos(phi);
-        pc[0] = pr * ct - (ptheta / r) * st;
-        pc[1] = -pr * st * sp - (ptheta / r) * ct * sp - (pphi / (r * st)) * cp;
-        pc[2] = pr * st * cp + (ptheta / r) * ct * cp - (pphi / (r * st)) * sp;
     }
-
-    double sKd[3], sSd[3];
-    REAL8Vector S1V{3, tmp + 6}, S2V{3, tmp + 9}, sK{3, sKd}, sS{3, sSd};
+    const double st = std::sin(theta), ct = std::cos(theta), sp = std::sin(phi), cp = std::cos(phi);
+    if (f.onAxis) {
+        f.pcRest[0] = pr * st * cp + (ptheta / r) * ct * cp;
+        f.pcRest[1] = pr * st * sp + (ptheta / r) * ct * sp;
+        f.pcRest[2] = pr * ct - (ptheta / r) * st;
+    } else {
+        f.pcRest[0] = pr * ct - (ptheta / r) * st;
+        f.pcRest[1] = -pr * st * sp - (ptheta / r) * ct * sp;
+        f.pcRest[2] = pr * st * cp + (ptheta / r) * ct * cp;
+    }
+    f.r = r;
+    f.theta = theta;
+    f.phi = phi;
+    f.pr = pr;
+    f.ptheta = ptheta;
+    f.rst = r * st;
+    f.sp = sp;
+    f.cp = cp;
+    for (int i = 0; i < 3; ++i) {
+        f.S1[i] = state[6 + i];
+        f.S2[i] = state[9 + i];
+    }
+    REAL8Vector S1V{3, f.S1}, S2V{3, f.S2}, sK{3, f.sK}, sS{3, f.sS};
     EOBCalculateSigmaKerr(&sK, &S1V, &S2V);
     EOBCalculateSigmaStar(&sS, params->m1, params->m2, &S1V, &S2V);
-    const double a = std::sqrt(dot3(sKd, sKd));
-    if (std::isnan(a)) {
+    f.a = std::sqrt(dot3(f.sK, f.sK));
+    return f;
+}
+
+// The adapter's argument record: the state varied in p_phi and its parts.
+struct PolarArgs {
+    HamiltonianDerivArgs args; // first: the adapter is handed a pointer to it
+    PolarParts parts;
+};
+
+// H/eta at the polar state with p_phi = x.
+double GSLSpinPrecHamiltonianWrapperFordHdpphi(double x, void *args)
+{
+    const auto *polarArgs = static_cast<const PolarArgs *>(args);
+    const PolarParts &f = polarArgs->parts;
+    const SpinEOBParams *params = polarArgs->args.params;
+    const double pphi = x;
+    double xc[3] = {f.xc[0], f.xc[1], f.xc[2]};
+    double pc[3];
+    if (f.onAxis) {
+        pc[0] = f.pcRest[0] - (pphi / f.rst) * f.sp;
+        pc[1] = f.pcRest[1] + (pphi / f.rst) * f.cp;
+        pc[2] = f.pcRest[2];
+    } else {
+        pc[0] = f.pcRest[0];
+        pc[1] = f.pcRest[1] - (pphi / f.rst) * f.cp;
+        pc[2] = f.pcRest[2] - (pphi / f.rst) * f.sp;
+    }
+
+    double S1[3] = {f.S1[0], f.S1[1], f.S1[2]}, S2[3] = {f.S2[0], f.S2[1], f.S2[2]};
+    double sKd[3] = {f.sK[0], f.sK[1], f.sK[2]}, sSd[3] = {f.sS[0], f.sS[1], f.sS[2]};
+    REAL8Vector S1V{3, S1}, S2V{3, S2}, sK{3, sKd}, sS{3, sSd};
+    if (std::isnan(f.a)) {
         LOG_CRIT("a is nan in GSLSpinPrecHamiltonianWrapperFordHdpphi !!");
-        LOG_CRIT("rpolar, ppolar = %3.10f %3.10f %3.10f %3.10f %3.10f %3.10f", r, theta, phi, pr, ptheta, pphi);
+        LOG_CRIT("rpolar, ppolar = %3.10f %3.10f %3.10f %3.10f %3.10f %3.10f", f.r, f.theta, f.phi, f.pr, f.ptheta,
+                 pphi);
         LOG_CRIT("rcart, pcart = %3.10f %3.10f %3.10f %3.10f %3.10f %3.10f", xc[0], xc[1], xc[2], pc[0], pc[1],
                  pc[2]);
         LOG_CRIT("a = nan");
@@ -605,9 +657,9 @@ double precessingFrequency(const REAL8 values[14], SpinEOBParams *params, bool k
                               S1r[0], S1r[1], S1r[2], S2r[0], S2r[1], S2r[2]};
 
     // 7. omega = dH/dp_phi.
-    HamiltonianDerivArgs args{polar, params, 5};
+    PolarArgs args{{polar, params, 5}, polarParts(polar, params)};
     double omega = 0.0;
-    if (!centralDifference(GSLSpinPrecHamiltonianWrapperFordHdpphi, &args, pphi, &omega))
+    if (!centralDifference(GSLSpinPrecHamiltonianWrapperFordHdpphi, &args.args, pphi, &omega))
         return REAL8FailNaN();
     if (memo)
         memo->remember(key, parts.g + 3, omega);
