@@ -150,6 +150,7 @@ EOB_EXPORT int evolve_conserv(REAL8 m1, REAL8 m2, REAL8 chi1x, REAL8 chi1y, REAL
     (void)outputs;
     (void)phi;
     (void)distance;
+    const EntryLock lock;
     ConservativeDiagnostic diagnostic({m1, m2, {chi1x, chi1y, chi1z}, {chi2x, chi2y, chi2z}, hp, e0, f_min, deltaT});
     return diagnostic.run();
 }
