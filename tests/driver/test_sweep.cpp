@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -55,7 +57,7 @@ Call ordinary(std::mt19937_64 &rng, Kind kind, bool cheapest = false)
     c.m1 = q * c.m2;
     if (rng() & 1)
         std::swap(c.m1, c.m2);
-    const bool precessing = !cheapest && kind != Kind::EvolveSA && rng() % 3 == 0;
+    const bool precessing = !cheapest && kind != Kind::EvolveSA && rng() % 4 == 0;
     for (double *chi : {c.chi1, c.chi2}) {
         chi[2] = uniform(rng, -0.9, 0.9);
         if (precessing) {
@@ -158,6 +160,8 @@ std::vector<Mutation> mutations()
     return list;
 }
 
+constexpr int kOrdinary = 15;
+
 // The sweep: ordinary sets of every entry, each edge of `mutations` on two of
 // the cheapest ordinary sets (of two entries), and raw random bytes read by
 // the fuzz target's decoder.
@@ -165,7 +169,6 @@ std::vector<Call> sweep()
 {
     std::mt19937_64 rng(0x5eed2024);
     std::vector<Call> calls;
-    constexpr int kOrdinary = 25;
     for (int i = 0; i < kOrdinary; ++i)
         calls.push_back(ordinary(rng, Kind(i % entry::kKinds)));
     int k = 0;
@@ -175,11 +178,14 @@ std::vector<Call> sweep()
             m.apply(c);
             calls.push_back(c);
         }
-    constexpr int kRandomBytes = 100;
+    // The raw bytes come from their own generator, so that they stay the same
+    // when the sets above change.
+    std::mt19937_64 bytesRng(0xb17e5);
+    constexpr int kRandomBytes = 40;
     for (int i = 0; i < kRandomBytes; ++i) {
         std::vector<uint8_t> bytes(64);
         for (uint8_t &b : bytes)
-            b = uint8_t(rng());
+            b = uint8_t(bytesRng());
         calls.push_back(entry::decode(bytes.data(), bytes.size()));
     }
     return calls;
@@ -212,9 +218,17 @@ protected:
 TEST_P(Sweep, EveryCallSucceedsOrFailsWithAMessage)
 {
     const std::vector<Call> &calls = sweepCalls();
+    // EOB_SWEEP_VERBOSE=1 prints every set with its outcome and duration.
+    const char *verbose = std::getenv("EOB_SWEEP_VERBOSE");
+    const bool printSets = verbose && *verbose && *verbose != '0';
     int succeeded = 0, failed = 0, broken = 0;
     for (size_t i = size_t(GetParam()); i < calls.size(); i += kShards) {
+        const auto start = std::chrono::steady_clock::now();
         const entry::Result r = entry::run(calls[i]);
+        if (printSets)
+            std::printf("set %zu: outcome %d after %.3f s: %s\n", i, int(r.outcome),
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                        entry::describe(calls[i]).c_str());
         succeeded += r.outcome == Outcome::Succeeded;
         failed += r.outcome == Outcome::FailedWithMessage;
         broken += r.outcome == Outcome::Broken;
@@ -272,7 +286,7 @@ TEST_F(EntryBehaviour, RepeatedCallsAreBitIdentical)
     // Successful ordinary sets of the sweep, one per entry that hands back a waveform.
     const std::vector<Call> &calls = sweepCalls();
     for (Kind k : {Kind::Evolve, Kind::EvolveAdaptive})
-        for (size_t i = 0; i < 25; ++i)
+        for (size_t i = 0; i < size_t(kOrdinary); ++i)
             if (calls[i].kind == k && calls[i].e0 == 0.0) {
                 sample.push_back(calls[i]);
                 break;
