@@ -162,9 +162,9 @@ std::vector<Mutation> mutations()
 
 constexpr int kOrdinary = 15;
 
-// The sweep: ordinary sets of every entry, each edge of `mutations` on two of
-// the cheapest ordinary sets (of two entries), and raw random bytes read by
-// the fuzz target's decoder.
+// The sweep: ordinary sets of every entry, each edge of `mutations` on three
+// of the cheapest ordinary sets (of three entries), and raw random bytes read
+// by the fuzz target's decoder.
 std::vector<Call> sweep()
 {
     std::mt19937_64 rng(0x5eed2024);
@@ -173,7 +173,7 @@ std::vector<Call> sweep()
         calls.push_back(ordinary(rng, Kind(i % entry::kKinds)));
     int k = 0;
     for (const Mutation &m : mutations())
-        for (int j = 0; j < 2; ++j) {
+        for (int j = 0; j < 3; ++j) {
             Call c = ordinary(rng, Kind(k++ % entry::kKinds), true);
             m.apply(c);
             calls.push_back(c);
