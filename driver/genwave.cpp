@@ -114,9 +114,9 @@ void generate(double **hplusOut, double **hcrossOut, double **epochOut, size_t *
         LOG_CRIT("genwave: the outputs record cannot be allocated.");
         return;
     }
-    // The driver takes phi, distance, e0, f_min, deltaT, inclination in this order.
-    if (evolve(m1, m2, chi1x, chi1y, chi1z, chi2x, chi2y, chi2z, onlyL2, &settings, &out.hplus, &out.hcross,
-               out.outputs, phi, distance, e0, f_min, deltaT, inclination) != 0)
+    // The driver takes phi, distance, e0, f_min, deltaT, inclination in this order; the entry lock is held.
+    if (runPrecessing(false, m1, m2, chi1x, chi1y, chi1z, chi2x, chi2y, chi2z, onlyL2, &settings, &out.hplus,
+                      &out.hcross, out.outputs, phi, distance, e0, f_min, deltaT, inclination) != 0)
         return;
 
     const COMPLEX16TimeSeries *h22 = VekSphHarmTimeSeriesGetMode(out.outputs->hIlm, 2, 2);
@@ -158,6 +158,7 @@ EOB_EXPORT void genwave(double **hplus, double **hcross, double **epoch, size_t 
                         double f_min, double e0, double distance, double inclination, double phi, double phic,
                         double deltaT)
 {
+    const EntryLock lock;
     if (const char *missing = firstNull({{"hplus", hplus}, {"hcross", hcross}, {"epoch", epoch}, {"length", length}})) {
         LOG_CRIT("genwave: %s is null; the entry needs all four output pointers.", missing);
         return;

@@ -27,8 +27,10 @@ EOB_BEGIN_DECLS
  *
  * The call releases every tracked block that it allocated itself and nothing
  * else: library objects the host made before the call stay valid. The
- * process-wide stop radius is as it was before the call. Not re-entrant: one
- * waveform at a time per process. */
+ * process-wide stop radius is as it was before the call. One waveform at a
+ * time per process: calls from several host threads (and calls of evolve,
+ * evolve_adaptive, evolve_SA and evolve_conserv) are serialized on one
+ * process-wide lock, each giving what it gives alone. */
 EOB_EXPORT void genwave(double **hplus, double **hcross, double **epoch, size_t **length, double m1, double m2,
                         double chi1x, double chi1y, double chi1z, double chi2x, double chi2y, double chi2z, int onlyL2,
                         double f_min, double e0, double distance, double inclination, double phi, double phic,

@@ -20,6 +20,20 @@ int finishRun(bool failed, int step)
     return 0;
 }
 
+namespace {
+
+std::mutex &entryMutex()
+{
+    // Never destroyed: a host thread may still be inside an entry while the
+    // process runs its static destructors.
+    static std::mutex *m = new std::mutex;
+    return *m;
+}
+
+} // namespace
+
+EntryLock::EntryLock() : held_(entryMutex()) {}
+
 StopRadiusGuard::StopRadiusGuard() : saved_(get_h_rISCO()) {}
 
 // Written directly: the value was the process's own at entry, so it needs
@@ -204,6 +218,11 @@ void reportStartTooLate(double r0, double mTotal)
              "initial conditions where the fine stage would have to start, so that stage would end at once. It needs "
              "a lower starting frequency (below %.4f Hz for this mass).",
              r0, fMax);
+}
+
+void reportInitialConditionsFailed(double MfMin, double e0)
+{
+    LOG_CRIT("The initial conditions could not be solved for M f_min = %g and e0 = %g.", MfMin, e0);
 }
 
 } // namespace eob::driver

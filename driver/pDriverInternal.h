@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <mutex>
 
 namespace eob::driver {
 
@@ -95,6 +96,28 @@ struct StopMemory {
     void restore(SpinEOBParams *p) const;
 };
 
+// The entries keep process-wide state (the stop radius, the Hamiltonian's
+// debug switch, the records a run refills), so one entry runs at a time per
+// process: every exported entry holds this lock for its whole call. An entry
+// that runs another (genwave runs evolve) calls the unlocked form below,
+// never the exported one, so the lock is never taken twice by one thread.
+class EntryLock {
+public:
+    EntryLock();
+    EntryLock(const EntryLock &) = delete;
+    EntryLock &operator=(const EntryLock &) = delete;
+
+private:
+    std::lock_guard<std::mutex> held_;
+};
+
+// evolve (adaptive = false) and evolve_adaptive for a caller that holds the
+// entry lock.
+int runPrecessing(bool adaptive, double m1, double m2, double chi1x, double chi1y, double chi1z, double chi2x,
+                  double chi2y, double chi2z, int onlyL2, HyperParams *hp, REAL8TimeSeries **hplus,
+                  REAL8TimeSeries **hcross, SEOBCoreOutputs *outputs, double phi, double distance, double e0,
+                  double fMin, double deltaT, double inclination);
+
 // ---- Input checks (each logs a level-1 message naming the parameter) ----
 
 // A named pointer argument.
@@ -157,6 +180,10 @@ bool alignedFineStopsAtOnce(const double y[4], AlignedRates rates, SpinEOBParams
 // The message of a binary whose fine stage cannot start: it starts too close
 // to merger.
 void reportStartTooLate(double r0, double mTotal);
+
+// The message of a run whose initial conditions could not be solved (the
+// root finders stop some failures without a message of their own).
+void reportInitialConditionsFailed(double MfMin, double e0);
 
 } // namespace eob::driver
 

@@ -371,6 +371,8 @@ bool PrecessingDriver::solveInitialConditions()
     LOG_DBG("(S2x,S2y,S2z) = (%.16e %.16e %.16e)", ic[9], ic[10], ic[11]);
     LOG_DBG("MfMin = %f, deltaT = %f\n", MfMin_, dtM_);
     LOG_DBG("e0 = %f\n", in_.e0);
+    if (status != 0)
+        reportInitialConditionsFailed(MfMin_, in_.e0);
     return status == 0;
 }
 
@@ -692,10 +694,12 @@ bool PrecessingDriver::handBack()
     return true;
 }
 
-int runPrecessing(bool adaptive, double m1, double m2, double chi1x, double chi1y, double chi1z, double chi2x,
-                  double chi2y, double chi2z, int onlyL2, HyperParams *hp, REAL8TimeSeries **hplus,
-                  REAL8TimeSeries **hcross, SEOBCoreOutputs *outputs, double phi, double distance, double e0,
-                  double fMin, double deltaT, double inclination)
+} // namespace
+
+int eob::driver::runPrecessing(bool adaptive, double m1, double m2, double chi1x, double chi1y, double chi1z,
+                               double chi2x, double chi2y, double chi2z, int onlyL2, HyperParams *hp,
+                               REAL8TimeSeries **hplus, REAL8TimeSeries **hcross, SEOBCoreOutputs *outputs, double phi,
+                               double distance, double e0, double fMin, double deltaT, double inclination)
 {
     const StopRadiusGuard radiusGuard;
     PrecessingDriver driver({adaptive,
@@ -717,8 +721,6 @@ int runPrecessing(bool adaptive, double m1, double m2, double chi1x, double chi1
     return driver.run();
 }
 
-} // namespace
-
 EOB_EXPORT INT4 VekEOBHighestInitialFreq(REAL8 *fMax, REAL8 mTotal)
 {
     if (!fMax || !std::isfinite(mTotal) || !(mTotal > 0.0))
@@ -733,6 +735,7 @@ EOB_EXPORT int evolve(REAL8 m1, REAL8 m2, REAL8 chi1x, REAL8 chi1y, REAL8 chi1z,
                       SEOBCoreOutputs *outputs, REAL8 phi, REAL8 distance, REAL8 e0, REAL8 f_min, REAL8 deltaT,
                       REAL8 inclination)
 {
+    const EntryLock lock;
     return runPrecessing(false, m1, m2, chi1x, chi1y, chi1z, chi2x, chi2y, chi2z, onlyL2, hp, hplus, hcross, outputs,
                          phi, distance, e0, f_min, deltaT, inclination);
 }
@@ -742,6 +745,7 @@ EOB_EXPORT int evolve_adaptive(REAL8 m1, REAL8 m2, REAL8 chi1x, REAL8 chi1y, REA
                                REAL8TimeSeries **hcross, SEOBCoreOutputs *outputs, REAL8 phi, REAL8 distance, REAL8 e0,
                                REAL8 f_min, REAL8 deltaT, REAL8 inclination)
 {
+    const EntryLock lock;
     return runPrecessing(true, m1, m2, chi1x, chi1y, chi1z, chi2x, chi2y, chi2z, onlyL2, hp, hplus, hcross, outputs,
                          phi, distance, e0, f_min, deltaT, inclination);
 }

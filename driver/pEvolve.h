@@ -28,7 +28,10 @@
  * step 4; 2 writes them with the time axis shifted by the attachment time and
  * fails the run at step 8; 3 writes "debug_nqc_h22.dat" (the NQC factor of
  * (2,2) along the fine dynamics) and goes on. The tables are written into the
- * current directory. */
+ * current directory; without a debug mode a run writes no file.
+ *
+ * The drivers and genwave keep process-wide state, so they run one at a time:
+ * calls from several host threads are serialized on one process-wide lock. */
 #ifndef EOBWAVE_PEVOLVE_H
 #define EOBWAVE_PEVOLVE_H
 

@@ -227,8 +227,10 @@ bool AlignedDriver::solveInitialConditions()
     LOG_DBG("(S2x,S2y,S2z) = (%.16e %.16e %.16e)", ic[9], ic[10], ic[11]);
     LOG_DBG("MfMin = %f, deltaT = %f\n", MfMin_, dtM_);
     LOG_DBG("e0 = %f\n", in_.e0);
-    if (status != 0)
+    if (status != 0) {
+        reportInitialConditionsFailed(MfMin_, in_.e0);
         return false;
+    }
     r_.alignedState = CreateREAL8Vector(4);
     if (!r_.alignedState)
         return false;
@@ -505,6 +507,7 @@ void AlignedDriver::handBack()
 EOB_EXPORT int evolve_SA(REAL8 m1, REAL8 m2, REAL8 chi1z, REAL8 chi2z, REAL8 e0, REAL8 f_min, REAL8 deltaT,
                          HyperParams *hp, REAL8Vector **tVec, SphHarmListCAmpPhaseSequence **hlm, INT4 attachOnly)
 {
+    const EntryLock lock;
     const StopRadiusGuard radiusGuard;
     AlignedDriver driver({m1, m2, chi1z, chi2z, e0, f_min, deltaT, hp, tVec, hlm, attachOnly});
     return driver.run();

@@ -43,6 +43,7 @@
 #include "../merger/pCoreJoins.h"
 #include "../merger/pCoreRotations.h"
 #include "../driver/pEvolve.h"
+#include "../driver/pEvolveConserv.h"
 #include "../driver/genwave.h"
 
 #endif

@@ -194,3 +194,12 @@ EOB_EXPORT void CheckMemoryLeakSince(uint64_t mark)
     if (first)
         sweepFrom(l, first);
 }
+
+EOB_EXPORT uint64_t myAllocLiveSince(uint64_t mark)
+{
+    std::lock_guard<std::mutex> lock(mut);
+    uint64_t live = 0;
+    for (const TrackedNode *rec = allocList().tail; rec && rec->seq >= mark; rec = rec->prev)
+        ++live;
+    return live;
+}

@@ -20,6 +20,10 @@ EOB_EXPORT uint64_t myAllocMark(void);
  * valid. Its cost grows with the number of blocks it frees only. */
 EOB_EXPORT void CheckMemoryLeakSince(uint64_t mark);
 
+/* The number of live blocks whose sequence number is at least mark, without
+ * reporting or freeing them. Its cost grows with that number only. */
+EOB_EXPORT uint64_t myAllocLiveSince(uint64_t mark);
+
 EOB_END_DECLS
 
 #endif

@@ -39,6 +39,16 @@ namespace {
 // and ends the run with this status once the retries are spent.
 constexpr int kNonFiniteStatus = GSL_EBADFUNC;
 
+// Smallest step, as a fraction of the initial step, that an attempt may use
+// (the final step cut short at the end time aside). A solution that the step
+// control resolves only with steps still smaller runs into a singularity that
+// no stop test caught (for instance a plunge below a host's stop radius
+// inside the horizon): the steps would shrink for ever and the run would
+// never end. It ends instead with GSL's "failed to reach the specified
+// tolerance". Ordinary runs stay above 1e-6 of the initial step.
+constexpr double kMinStepFraction = 1e-10;
+constexpr int kUnresolvedStatus = GSL_ETOL;
+
 // Initial store size used when the estimate from the interval cannot be
 // represented as a 32-bit array extent (for instance an effectively unbounded
 // end time in a run that only the stop test ends); the store still doubles
@@ -208,6 +218,16 @@ int integrate(const char *who, ARKIntegrator *integrator, void *params, double *
         for (;;) {
             if (Resample && !untilStop && t + h > tEnd)
                 h = tEnd - t;
+            const double hFloor = kMinStepFraction * h0;
+            if (!(h >= hFloor) && (untilStop || tEnd - t > hFloor)) {
+                ARK_LOG(LOG_CRITICAL, who,
+                        "The step size fell to %.3e at t = %.16e, below %g of the initial step: the solution is not "
+                        "resolved there.",
+                        h, t, kMinStepFraction);
+                integrator->status = kUnresolvedStatus;
+                failed = true;
+                break;
+            }
             std::memcpy(ySaved, y, stateBytes);
             std::memcpy(dydtInSaved, dydtIn, stateBytes);
             int s = gsl_odeiv_step_apply(integrator->step, t, h, y, yErr, dydtIn, dydtOut, system);

@@ -156,6 +156,27 @@ TEST_F(TrackedAllocator, SweepFromAMarkFreesOnlyTheNewerBlocksOldestFirst)
     EXPECT_EQ(lines(GetCapturedStderr()), std::vector<std::string>{reportLine(later, 7, "later.cpp", 6)});
 }
 
+// The live count since a mark sees the blocks made since then that are still
+// alive, and neither reports nor frees them.
+TEST_F(TrackedAllocator, LiveCountSinceAMarkCountsWithoutReleasing)
+{
+    void *older = myMallocLong(8, "old.cpp", 1);
+    const uint64_t mark = myAllocMark();
+    EXPECT_EQ(myAllocLiveSince(mark), 0u);
+    void *a = myMallocLong(8, "new.cpp", 2);
+    void *b = myCallocLong(3, 8, "new.cpp", 3);
+    void *c = myMallocLong(8, "new.cpp", 4);
+    myFree(b);
+    CaptureStderr();
+    EXPECT_EQ(myAllocLiveSince(mark), 2u);
+    EXPECT_EQ(myAllocLiveSince(0), 3u);
+    EXPECT_EQ(GetCapturedStderr(), "");
+    myFree(a);
+    myFree(c);
+    EXPECT_EQ(myAllocLiveSince(mark), 0u);
+    myFree(older);
+}
+
 TEST_F(TrackedAllocator, NestedMarksSweepTheirOwnBlocks)
 {
     void *outerOld = myMallocLong(1, "outer.cpp", 1);

@@ -512,6 +512,47 @@ TEST_F(Integrator, StoreGrowthKeepsTheSamples)
     }
 }
 
+// y' = sin(ln(1 - t)) oscillates ever faster towards t = 1 with bounded rates,
+// so the step control shrinks the steps geometrically and time would stop
+// advancing short of 1: the run ends, with GSL_ETOL and a message, once a step
+// falls below 1e-10 of the initial one, keeping the finite samples before t = 1.
+int fasterAndFaster(double t, const double *, double dydt[], void *p)
+{
+    dydt[0] = std::sin(std::log(1.0 - t));
+    dydt[1] = 1.0;
+    static_cast<Model *>(p)->eob.lastH = t;
+    return 0;
+}
+
+TEST_F(Integrator, UnresolvableSolutionEndsTheRun)
+{
+    for (Driver d : kDrivers) {
+        Model m;
+        ARKIntegrator *ark = VekAdaptiveRungeKutta4Init(2, fasterAndFaster, nullptr, kTol, kTol);
+        double y[2] = {0.0, 0.0};
+        REAL8Array *out = nullptr;
+        int n = 0;
+        LOG_SetPrintDebugLogFlag(1);
+        CaptureStderr();
+        n = run(d, ark, &m, y, 0.0, 2.0, 0.05, &out);
+        const std::string log = GetCapturedStderr();
+        LOG_SetPrintDebugLogFlag(0);
+        EXPECT_EQ(ark->status, GSL_ETOL) << name(d);
+        EXPECT_NE(log.find("The step size fell to"), std::string::npos) << name(d) << log;
+        ASSERT_GT(n, 10) << name(d);
+        ASSERT_NE(out, nullptr);
+        const double tLast = at(out, 0, columns(out) - 1);
+        EXPECT_LT(tLast, 1.0) << name(d);
+        if (!resamples(d)) {
+            EXPECT_GT(tLast, 1.0 - 1e-8) << name(d) << ": the steps shrink only close to t = 1";
+        }
+        for (UINT4 k = 0; k < out->size; ++k)
+            ASSERT_TRUE(std::isfinite(out->data[k])) << name(d);
+        DestroyREAL8Array(out);
+        DestroyARKIntegrator(ark);
+    }
+}
+
 // The derivative drivers carry dydt[0], dydt[1] and lastH: for the
 // oscillator dydt = (v, -x), and lastH, the time of the latest evaluation,
 // is the sample's own time.
