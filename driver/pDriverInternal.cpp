@@ -34,6 +34,24 @@ std::mutex &entryMutex()
 
 EntryLock::EntryLock() : held_(entryMutex()) {}
 
+PassVerdict judgeFinePass(int check, int pass, double rISCO)
+{
+    if (check == 0)
+        return PassVerdict::Accept;
+    if (check != -1) {
+        LOG_CRIT("The acceptance check of the fine stage could not evaluate the (2,2) mode.");
+        return PassVerdict::Fail;
+    }
+    if (pass == kMaxFinePasses) {
+        LOG_WARN("The fine stage is still not accepted after %d passes (stop radius %g); the run goes on with "
+                 "the last pass.",
+                 pass, rISCO);
+        return PassVerdict::Accept;
+    }
+    set_h_rISCO(rISCO - 1.0);
+    return PassVerdict::Repeat;
+}
+
 StopRadiusGuard::StopRadiusGuard() : saved_(get_h_rISCO()) {}
 
 // Written directly: the value was the process's own at entry, so it needs

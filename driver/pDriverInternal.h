@@ -56,6 +56,14 @@ inline constexpr UINT4 kMinFineSamples = 3;
 // host radius far above it.
 inline constexpr int kMaxFinePasses = 8;
 
+// What an eccentric run does with a fine pass after its acceptance check
+// (check: 0 accepted, -1 rejected, anything else a failed evaluation).
+enum class PassVerdict { Accept, Repeat, Fail };
+// Accept on 0. On -1 the stop radius rISCO is lowered by 1 and the pass
+// repeated, except after pass kMaxFinePasses, which is kept with a warning.
+// Any other check fails the run with a message.
+PassVerdict judgeFinePass(int check, int pass, double rISCO);
+
 // The step counter of a run. A step begins by counting itself and logging its
 // line with the new count at level 4.
 #define EOB_BEGIN_STEP(counter, format)                                                                                \

@@ -453,19 +453,9 @@ bool PrecessingDriver::fineStage()
         if (in_.e0 == 0.0 || !(rISCO_ > 3.0))
             return true;
         const int check = CheckStopCondition(r_.fine, p, r_.nqcList, tAttach_ - r_.fine->t[0]);
-        if (check == 0)
-            return true;
-        if (check != -1) {
-            LOG_CRIT("The acceptance check of the fine stage could not evaluate the (2,2) mode.");
-            return false;
-        }
-        if (pass == kMaxFinePasses) {
-            LOG_WARN("The fine stage is still not accepted after %d passes (stop radius %g); the run goes on with "
-                     "the last pass.",
-                     pass, rISCO_);
-            return true;
-        }
-        set_h_rISCO(rISCO_ - 1.0);
+        const PassVerdict verdict = judgeFinePass(check, pass, rISCO_);
+        if (verdict != PassVerdict::Repeat)
+            return verdict == PassVerdict::Accept;
         r_.releasePass();
     }
 }
