@@ -262,6 +262,29 @@ bool addToList(SphHarmListCAmpPhaseSequence **list, OwnedSequence &seq, int l, i
     return true;
 }
 
+// The list of the given modes along a trajectory: each mode's amplitude and
+// phase from modeOf(&sequence, l, m, dyn, coeffs, params, includeNQC), with
+// the mode's NQC coefficients when they are included.
+template <class Dynamics, class ModeOf>
+int listOfModes(ModeOf modeOf, SphHarmListCAmpPhaseSequence **list, INT4 modes[][2], UINT4 nmodes, Dynamics *dyn,
+                SphHarmListEOBNonQCCoeffs *nqcList, SpinEOBParams *params, INT4 includeNQC)
+{
+    if (!checkListArguments(list, modes, nmodes))
+        return -1;
+    for (UINT4 k = 0; k < nmodes; ++k) {
+        const int l = modes[k][0], m = modes[k][1];
+        const EOBNonQCCoeffs *coeffs;
+        if (!lookUpNQC(nqcList, l, m, includeNQC, &coeffs))
+            return -1;
+        CAmpPhaseSequence *raw = nullptr;
+        const int status = modeOf(&raw, l, m, dyn, coeffs, params, includeNQC);
+        OwnedSequence seq(raw);
+        if (status != 0 || !addToList(list, seq, l, m))
+            return -1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int SEOBCalculatehlmAmpPhase(CAmpPhaseSequence **out, INT4 l, INT4 m, SEOBdynamics *dyn, const EOBNonQCCoeffs *coeffs,
@@ -365,40 +388,14 @@ EOB_EXPORT int SEOBCalculateSphHarmListhlmAmpPhase(SphHarmListCAmpPhaseSequence 
                                                    SEOBdynamics *dyn, SphHarmListEOBNonQCCoeffs *nqcList,
                                                    SpinEOBParams *params, INT4 includeNQC)
 {
-    if (!checkListArguments(list, modes, nmodes))
-        return -1;
-    for (UINT4 k = 0; k < nmodes; ++k) {
-        const int l = modes[k][0], m = modes[k][1];
-        const EOBNonQCCoeffs *coeffs;
-        if (!lookUpNQC(nqcList, l, m, includeNQC, &coeffs))
-            return -1;
-        CAmpPhaseSequence *raw = nullptr;
-        const int status = SEOBCalculatehlmAmpPhase(&raw, l, m, dyn, coeffs, params, includeNQC);
-        OwnedSequence seq(raw);
-        if (status != 0 || !addToList(list, seq, l, m))
-            return -1;
-    }
-    return 0;
+    return listOfModes(SEOBCalculatehlmAmpPhase, list, modes, nmodes, dyn, nqcList, params, includeNQC);
 }
 
 EOB_EXPORT int SEOBSACalculateSphHarmListhlmAmpPhase(SphHarmListCAmpPhaseSequence **list, INT4 modes[][2], UINT4 nmodes,
                                                      SEOBSAdynamics *dyn, SphHarmListEOBNonQCCoeffs *nqcList,
                                                      SpinEOBParams *params, INT4 includeNQC)
 {
-    if (!checkListArguments(list, modes, nmodes))
-        return -1;
-    for (UINT4 k = 0; k < nmodes; ++k) {
-        const int l = modes[k][0], m = modes[k][1];
-        const EOBNonQCCoeffs *coeffs;
-        if (!lookUpNQC(nqcList, l, m, includeNQC, &coeffs))
-            return -1;
-        CAmpPhaseSequence *raw = nullptr;
-        const int status = SEOBSACalculatehlmAmpPhase(&raw, l, m, dyn, coeffs, params, includeNQC);
-        OwnedSequence seq(raw);
-        if (status != 0 || !addToList(list, seq, l, m))
-            return -1;
-    }
-    return 0;
+    return listOfModes(SEOBSACalculatehlmAmpPhase, list, modes, nmodes, dyn, nqcList, params, includeNQC);
 }
 
 EOB_EXPORT int SEOBCalculateSphHarmListhlmAmpPhase_noNQC(SphHarmListCAmpPhaseSequence **list, INT4 modes[][2],
