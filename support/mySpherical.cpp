@@ -233,6 +233,43 @@ double minusTwoHarmonicAmplitude(int l, int m, double theta)
     return 0.0;
 }
 
+// The Jacobi polynomial's degree k = min(l + m1, l - m1, l + m2, l - m2),
+// its parameters a, b and the sign of d^l_{m1 m2}(beta) in that form.
+struct JacobiForm {
+    int k, a, b;
+    double sign;
+};
+
+JacobiForm jacobiForm(int l, int m1, int m2)
+{
+    int k = l + m1;
+    if (l - m1 < k)
+        k = l - m1;
+    if (l + m2 < k)
+        k = l + m2;
+    if (l - m2 < k)
+        k = l - m2;
+
+    int a, lambda;
+    if (k == l + m2) {
+        a = m1 - m2;
+        lambda = m1 - m2;
+    } else if (k == l - m2) {
+        a = m2 - m1;
+        lambda = 0;
+    } else if (k == l + m1) {
+        a = m2 - m1;
+        lambda = 0;
+    } else {
+        a = m1 - m2;
+        lambda = m1 - m2;
+    }
+    const int b = 2 * (l - k) - a;
+
+    const double sign = (lambda % 2 == 0) ? 1.0 : -1.0;
+    return JacobiForm{k, a, b, sign};
+}
+
 } // namespace
 
 EOB_EXPORT INT4 SpinWeightedSphericalHarmonic(REAL8 theta, REAL8 phi, INT4 s, INT4 l, INT4 m, COMPLEX16 *out)
@@ -293,31 +330,7 @@ EOB_EXPORT REAL8 WignerdMatrix(INT4 l, INT4 m1, INT4 m2, REAL8 beta)
 {
     if (l < 0 || m1 < -l || m1 > l || m2 < -l || m2 > l)
         return REAL8FailNaN();
-    int k = l + m1;
-    if (l - m1 < k)
-        k = l - m1;
-    if (l + m2 < k)
-        k = l + m2;
-    if (l - m2 < k)
-        k = l - m2;
-
-    int a, lambda;
-    if (k == l + m2) {
-        a = m1 - m2;
-        lambda = m1 - m2;
-    } else if (k == l - m2) {
-        a = m2 - m1;
-        lambda = 0;
-    } else if (k == l + m1) {
-        a = m2 - m1;
-        lambda = 0;
-    } else {
-        a = m1 - m2;
-        lambda = m1 - m2;
-    }
-    const int b = 2 * (l - k) - a;
-
-    const double sign = (lambda % 2 == 0) ? 1.0 : -1.0;
+    const auto [k, a, b, sign] = jacobiForm(l, m1, m2);
     return sign * std::sqrt(binomial(2 * l - k, k + a)) / std::sqrt(binomial(k + b, b)) *
            std::pow(std::sin(beta / 2.0), a) * std::pow(std::cos(beta / 2.0), b) *
            VekJacobiPolynomial(k, a, b, std::cos(beta));
@@ -334,31 +347,7 @@ eob::WignerElement::WignerElement(int l, int m1, int m2)
 {
     if (l < 0 || l > kMaxDegree || m1 < -l || m1 > l || m2 < -l || m2 > l)
         return;
-    int k = l + m1;
-    if (l - m1 < k)
-        k = l - m1;
-    if (l + m2 < k)
-        k = l + m2;
-    if (l - m2 < k)
-        k = l - m2;
-
-    int a, lambda;
-    if (k == l + m2) {
-        a = m1 - m2;
-        lambda = m1 - m2;
-    } else if (k == l - m2) {
-        a = m2 - m1;
-        lambda = 0;
-    } else if (k == l + m1) {
-        a = m2 - m1;
-        lambda = 0;
-    } else {
-        a = m1 - m2;
-        lambda = m1 - m2;
-    }
-    const int b = 2 * (l - k) - a;
-
-    const double sign = (lambda % 2 == 0) ? 1.0 : -1.0;
+    const auto [k, a, b, sign] = jacobiForm(l, m1, m2);
     prefix_ = sign * std::sqrt(binomial(2 * l - k, k + a)) / std::sqrt(binomial(k + b, b));
     k_ = k;
     a_ = a;
