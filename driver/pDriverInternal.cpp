@@ -243,4 +243,15 @@ void reportInitialConditionsFailed(double MfMin, double e0)
     LOG_CRIT("The initial conditions could not be solved for M f_min = %g and e0 = %g.", MfMin, e0);
 }
 
+void logInitialConditions(const double ic[12], double MfMin, double dtM, double e0)
+{
+    LOG_DBG("initial conditions:");
+    LOG_DBG("(x,y,z) = (%.16e %.16e %.16e)", ic[0], ic[1], ic[2]);
+    LOG_DBG("(px,py,pz) = (%.16e %.16e %.16e)", ic[3], ic[4], ic[5]);
+    LOG_DBG("(S1x,S1y,S1z) = (%.16e %.16e %.16e)", ic[6], ic[7], ic[8]);
+    LOG_DBG("(S2x,S2y,S2z) = (%.16e %.16e %.16e)", ic[9], ic[10], ic[11]);
+    LOG_DBG("MfMin = %f, deltaT = %f\n", MfMin, dtM);
+    LOG_DBG("e0 = %f\n", e0);
+}
+
 } // namespace eob::driver

@@ -193,6 +193,10 @@ void reportStartTooLate(double r0, double mTotal);
 // root finders stop some failures without a message of their own).
 void reportInitialConditionsFailed(double MfMin, double e0);
 
+// The debug lines of a run's initial conditions: position, momentum, spins,
+// M f_min, the step in M and e0.
+void logInitialConditions(const double ic[12], double MfMin, double dtM, double e0);
+
 } // namespace eob::driver
 
 #endif

@@ -364,13 +364,7 @@ bool PrecessingDriver::solveInitialConditions()
         return false;
     const int status = SEOBInitialConditions(r_.state, MfMin_, in_.e0, r_.params);
     const double *ic = r_.state->data;
-    LOG_DBG("initial conditions:");
-    LOG_DBG("(x,y,z) = (%.16e %.16e %.16e)", ic[0], ic[1], ic[2]);
-    LOG_DBG("(px,py,pz) = (%.16e %.16e %.16e)", ic[3], ic[4], ic[5]);
-    LOG_DBG("(S1x,S1y,S1z) = (%.16e %.16e %.16e)", ic[6], ic[7], ic[8]);
-    LOG_DBG("(S2x,S2y,S2z) = (%.16e %.16e %.16e)", ic[9], ic[10], ic[11]);
-    LOG_DBG("MfMin = %f, deltaT = %f\n", MfMin_, dtM_);
-    LOG_DBG("e0 = %f\n", in_.e0);
+    logInitialConditions(ic, MfMin_, dtM_, in_.e0);
     if (status != 0)
         reportInitialConditionsFailed(MfMin_, in_.e0);
     return status == 0;

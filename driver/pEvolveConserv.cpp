@@ -118,13 +118,7 @@ void ConservativeDiagnostic::dumpHamiltonian()
     if (SEOBInitialConditions_Conserve(state_, MfMin, in_.e0, params_) != 0)
         LOG_CRIT("The conservative initial conditions failed; the Hamiltonian is evaluated at the state they left.");
     const double *ic = state_->data;
-    LOG_DBG("initial conditions:");
-    LOG_DBG("(x,y,z) = (%.16e %.16e %.16e)", ic[0], ic[1], ic[2]);
-    LOG_DBG("(px,py,pz) = (%.16e %.16e %.16e)", ic[3], ic[4], ic[5]);
-    LOG_DBG("(S1x,S1y,S1z) = (%.16e %.16e %.16e)", ic[6], ic[7], ic[8]);
-    LOG_DBG("(S2x,S2y,S2z) = (%.16e %.16e %.16e)", ic[9], ic[10], ic[11]);
-    LOG_DBG("MfMin = %f, deltaT = %f\n", MfMin, dtM_);
-    LOG_DBG("e0 = %f\n", in_.e0);
+    logInitialConditions(ic, MfMin, dtM_, in_.e0);
 
     const HamiltonianDumpSwitch dump;
     double x[3] = {ic[0], ic[1], ic[2]};
