@@ -10,6 +10,7 @@
 // resolution), is reported as counters in milliseconds.
 #include <benchmark/benchmark.h>
 
+#include "bench/evaluationCounters.h"
 #include "bench/roadCases.h"
 #include "driver/genwave.h"
 #include "dynamics/pStopConditions.h"
@@ -56,14 +57,7 @@ void BM_Genwave(benchmark::State &state, const Binary &b)
             return;
         }
     }
-#ifdef EOB_COUNT_HAMILTONIAN
-    const double evaluations = double(EOBHamiltonianEvaluations(EOB_HAM_PRECESSING) +
-                                      EOBHamiltonianEvaluations(EOB_HAM_ALIGNED) +
-                                      EOBHamiltonianEvaluations(EOB_HAM_ALIGNED_FAST));
-    state.counters["evaluations"] = benchmark::Counter(evaluations, benchmark::Counter::kAvgIterations);
-    state.counters["timePerEvaluation"] =
-        benchmark::Counter(evaluations, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-#endif
+    roadbench::reportEvaluations(state);
 }
 
 const int kRegistered = [] {

@@ -4,6 +4,7 @@
 // Hamiltonian evaluations per run and the time per evaluation.
 #include <benchmark/benchmark.h>
 
+#include "bench/evaluationCounters.h"
 #include "bench/roadCases.h"
 #include "hamiltonian/pHamiltonian.h"
 
@@ -22,14 +23,7 @@ void BM_DynamicsRoad(benchmark::State &state, const roadbench::Binary &b)
     }
     if (!ok)
         state.SkipWithError("the road failed");
-#ifdef EOB_COUNT_HAMILTONIAN
-    const double evaluations = double(EOBHamiltonianEvaluations(EOB_HAM_PRECESSING) +
-                                      EOBHamiltonianEvaluations(EOB_HAM_ALIGNED) +
-                                      EOBHamiltonianEvaluations(EOB_HAM_ALIGNED_FAST));
-    state.counters["evaluations"] = benchmark::Counter(evaluations, benchmark::Counter::kAvgIterations);
-    state.counters["timePerEvaluation"] =
-        benchmark::Counter(evaluations, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-#endif
+    roadbench::reportEvaluations(state);
 }
 
 const int kRegistered = [] {
