@@ -285,28 +285,35 @@ int listOfModes(ModeOf modeOf, SphHarmListCAmpPhaseSequence **list, INT4 modes[]
     return 0;
 }
 
+// Steps 1 to 3 of a mode stage with NQC: the arguments and the NQC
+// coefficients checked, the sequence made, and without NQC the calibration
+// of (2,1) and (5,5) by calibrate (named in its failure message).
+template <class Dynamics, class Calibrate>
+bool startModeStage(CAmpPhaseSequence **out, INT4 l, INT4 m, Dynamics *dyn, const EOBNonQCCoeffs *coeffs,
+                    SpinEOBParams *params, INT4 includeNQC, Calibrate calibrate, const char *calibrateName)
+{
+    if (!checkStageArguments(out, dyn, dyn ? dyn->length : 0, params, l, m) ||
+        !checkNQCCoefficients(coeffs, includeNQC, l, m))
+        return false;
+    const double dt = dyn->t[1] - dyn->t[0];
+    if (!createSequence(out, dyn->length))
+        return false;
+    if (!includeNQC && calibratedMode(l, m) &&
+        calibrate(params, l, m, dyn, params->tPeakOmega - dyn->t[0], params->m1, params->m2, dt) != 0) {
+        LOG_CRIT("failure in %s.", calibrateName);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int SEOBCalculatehlmAmpPhase(CAmpPhaseSequence **out, INT4 l, INT4 m, SEOBdynamics *dyn, const EOBNonQCCoeffs *coeffs,
                              SpinEOBParams *params, INT4 includeNQC)
 {
-    // 1., 2. Arguments, step and the sequence.
-    if (!checkStageArguments(out, dyn, dyn ? dyn->length : 0, params, l, m) ||
-        !checkNQCCoefficients(coeffs, includeNQC, l, m))
+    if (!startModeStage(out, l, m, dyn, coeffs, params, includeNQC, VekSimIMREOBCalcCalibCoefficientHigherModesPrec,
+                        "VekSimIMREOBCalcCalibCoefficientHigherModesPrec"))
         return -1;
-    const UINT4 N = dyn->length;
-    const double dt = dyn->t[1] - dyn->t[0];
-    if (!createSequence(out, N))
-        return -1;
-
-    // 3. Without NQC, (2,1) and (5,5) are calibrated first.
-    if (!includeNQC && calibratedMode(l, m) &&
-        VekSimIMREOBCalcCalibCoefficientHigherModesPrec(params, l, m, dyn, params->tPeakOmega - dyn->t[0], params->m1,
-                                                        params->m2, dt) != 0) {
-        LOG_CRIT("failure in VekSimIMREOBCalcCalibCoefficientHigherModesPrec.");
-        return -1;
-    }
-
     // 4., 5.
     return precessingModeLoop(*out, l, m, dyn, coeffs, params, includeNQC, mergercore::Slots::Calibrated,
                               Storage::AmplitudePhase);
@@ -324,20 +331,10 @@ int SEOBCalculatehlmAmpPhase_noNQC(CAmpPhaseSequence **out, INT4 l, INT4 m, SEOB
 int SEOBSACalculatehlmAmpPhase(CAmpPhaseSequence **out, INT4 l, INT4 m, SEOBSAdynamics *dyn,
                                const EOBNonQCCoeffs *coeffs, SpinEOBParams *params, INT4 includeNQC)
 {
-    if (!checkStageArguments(out, dyn, dyn ? dyn->length : 0, params, l, m) ||
-        !checkNQCCoefficients(coeffs, includeNQC, l, m))
+    if (!startModeStage(out, l, m, dyn, coeffs, params, includeNQC, VekSimIMREOBSACalcCalibCoefficientHigherModes,
+                        "VekSimIMREOBSACalcCalibCoefficientHigherModes"))
         return -1;
     const UINT4 N = dyn->length;
-    const double dt = dyn->t[1] - dyn->t[0];
-    if (!createSequence(out, N))
-        return -1;
-
-    if (!includeNQC && calibratedMode(l, m) &&
-        VekSimIMREOBSACalcCalibCoefficientHigherModes(params, l, m, dyn, params->tPeakOmega - dyn->t[0], params->m1,
-                                                      params->m2, dt) != 0) {
-        LOG_CRIT("failure in VekSimIMREOBSACalcCalibCoefficientHigherModes.");
-        return -1;
-    }
 
     // The coefficients once, for the aligned spins of the run.
     const double m1 = params->m1, m2 = params->m2, eta = params->eta;
