@@ -102,22 +102,24 @@ double GSLSpinPrecHamiltonianWrapper(double x, void *args)
     const double mu1 = params->m1 / mTotal, mu2 = params->m2 / mTotal;
 
     double sKd[3], sSd[3], s1[3], s2[3];
-    REAL8Vector S1c{3, tmp + 6}, S2c{3, tmp + 9}, sK{3, sKd}, sS{3, sSd};
-    if (!takeSigmas(dArgs, sKd, sSd)) {
-        EOBCalculateSigmaKerr(&sK, &S1c, &S2c);
-        EOBCalculateSigmaStar(&sS, mu1, mu2, &S1c, &S2c);
+    const double *sKp = sKd, *sSp = sSd;
+    if (!handedSigmas(dArgs, sKp, sSp)) {
+        eob::sigmaKerrOf(tmp + 6, tmp + 9, sKd);
+        eob::sigmaStarOf(mu1, mu2, tmp + 6, tmp + 9, sSd);
     }
     const double scale = (mu1 + mu2) * (mu1 + mu2);
     for (int i = 0; i < 3; ++i) {
         s1[i] = tmp[6 + i] * scale;
         s2[i] = tmp[9 + i] * scale;
     }
-    const double a = std::sqrt(eob_ham::dot3(sKd, sKd));
+    const double a = std::sqrt(eob_ham::dot3(sKp, sKp));
     if (std::isnan(a)) {
         LOG_CRIT("a = nan  \n");
         return REAL8FailNaN();
     }
+    // The Hamiltonian only reads the vectors it is handed.
     REAL8Vector xV{3, tmp}, pV{3, tmp + 3}, S1V{3, s1}, S2V{3, s2};
+    REAL8Vector sK{3, const_cast<double *>(sKp)}, sS{3, const_cast<double *>(sSp)};
     const double H = VekSimIMRSpinPrecEOBHamiltonian(params->eta, &xV, &pV, &S1V, &S2V, &sK, &sS, params->tortoise,
                                                      params->hamCoeffs, params->hyperParams);
     return reducedOrFail(H, params->eta);

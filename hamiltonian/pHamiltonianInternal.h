@@ -9,6 +9,7 @@
 
 #include "pHamiltonian.h"
 #include "pUtils.h"
+#include "spinCombinations.h"
 
 #include <cmath>
 #include <cstdint>
@@ -27,16 +28,14 @@ struct HamiltonianDerivArgs {
     const double *sigmaKerr = nullptr, *sigmaStar = nullptr;
 };
 
-// The spin combinations handed over in args, when there are some and the
-// varied entry (index 6 on) is not a spin.
-inline bool takeSigmas(const HamiltonianDerivArgs *args, double sK[3], double sS[3])
+// The spin combinations handed over in args, read in place, when there are
+// some and the varied entry (index 6 on) is not a spin.
+inline bool handedSigmas(const HamiltonianDerivArgs *args, const double *&sK, const double *&sS)
 {
     if (!args->sigmaKerr || args->varyParam >= 6)
         return false;
-    for (int i = 0; i < 3; ++i) {
-        sK[i] = args->sigmaKerr[i];
-        sS[i] = args->sigmaStar[i];
-    }
+    sK = args->sigmaKerr;
+    sS = args->sigmaStar;
     return true;
 }
 

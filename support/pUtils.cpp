@@ -1,6 +1,7 @@
 // 3-vector algebra, frames and Euler angles, spin combinations, searches in
 // sampled vectors, phase-space conversions and small string helpers.
 #include "pUtils.h"
+#include "spinCombinations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,16 +118,14 @@ EOB_EXPORT REAL8 SEOBCalculateChiA(REAL8 chi1, REAL8 chi2) { return (chi1 - chi2
 EOB_EXPORT INT4 EOBCalculateSigmaStar(REAL8Vector *out, REAL8 m1, REAL8 m2, const REAL8Vector *S1,
                                      const REAL8Vector *S2)
 {
-    for (int i = 0; i < 3; ++i)
-        out->data[i] = (m2 / m1) * S1->data[i] + (m1 / m2) * S2->data[i];
+    eob::sigmaStarOf(m1, m2, S1->data, S2->data, out->data);
     return 0;
 }
 
 // sigmaKerr = S1 + S2, in the unit of the spins given.
 EOB_EXPORT INT4 EOBCalculateSigmaKerr(REAL8Vector *out, const REAL8Vector *S1, const REAL8Vector *S2)
 {
-    for (int i = 0; i < 3; ++i)
-        out->data[i] = S1->data[i] + S2->data[i];
+    eob::sigmaKerrOf(S1->data, S2->data, out->data);
     return 0;
 }
 

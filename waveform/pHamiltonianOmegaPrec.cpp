@@ -68,10 +68,12 @@ double GSLSpinPrecHamiltonianWrapperForRvecDerivs(double x, void *args)
         return REAL8FailNaN();
 
     double sKd[3], sSd[3];
-    if (!takeSigmas(dArgs, sKd, sSd))
+    const double *sKp = sKd, *sSp = sSd;
+    if (!handedSigmas(dArgs, sKp, sSp))
         massScaledSigmas(params, tmp + 6, tmp + 9, sKd, sSd);
-    REAL8Vector sK{3, sKd}, sS{3, sSd};
-    const double a = std::sqrt(dot3(sKd, sKd));
+    // The Hamiltonian only reads the vectors it is handed.
+    REAL8Vector sK{3, const_cast<double *>(sKp)}, sS{3, const_cast<double *>(sSp)};
+    const double a = std::sqrt(dot3(sKp, sKp));
     if (std::isnan(a)) {
         LOG_CRIT("a is nan in GSLSpinPrecHamiltonianWrapperForRvecDerivs!!");
         LOG_CRIT("a = nan");
