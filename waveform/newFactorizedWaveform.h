@@ -185,6 +185,9 @@ private:
 /* T (cos delta + i sin delta), scaled by S, times A, times h^N. */
 std::complex<double> assemble(std::complex<double> tail, double delta, double source, std::complex<double> amp,
                               std::complex<double> newtonian);
+// The same for a real tail and no phase correction (the flux forms).
+std::complex<double> assembleWithoutPhase(double tail, double source, std::complex<double> amp,
+                                          std::complex<double> newtonian);
 
 /* Lengths of the polar state (r, phi, prT, pphi), of the precessing state
  * and of the part of it that the precessing frequency reads. */

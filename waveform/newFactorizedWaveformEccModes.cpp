@@ -174,7 +174,7 @@ int eccentricModeTable(COMPLEX16 *hlmTable, const REAL8Vector *values, const REA
             if (eccentricResidual(&E, params, eta, l, m, v, r, vPhi, Hreal * p.v3, shared.eulerLog(m), rdot, rOmega,
                                   generation) != 0)
                 return -1;
-            hlmTable[(lMax + 1) * l + m] = facmodes::assemble(cplx(tail, 0.0), 0.0, source, std::abs(E), hNewton);
+            hlmTable[(lMax + 1) * l + m] = facmodes::assembleWithoutPhase(tail, source, std::abs(E), hNewton);
         }
     }
     return 0;

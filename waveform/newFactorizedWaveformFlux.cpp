@@ -42,7 +42,7 @@ int fluxMode(COMPLEX16 *h, double pphi, double x, int l, int m, facmodes::Shared
     const facmodes::ModePolynomials poly = facmodes::modePolynomials(*params->hCoeffs, l, m, shared.powers(), eL, set);
     const cplx amp = facmodes::amplitude(l, m, eta, poly.rho, poly.f);
 
-    *h = facmodes::assemble(cplx(tail, 0.0), 0.0, source, amp, hNewton);
+    *h = facmodes::assembleWithoutPhase(tail, source, amp, hNewton);
     return 0;
 }
 

@@ -379,6 +379,17 @@ cplx assemble(cplx tail, double delta, double source, cplx amp, cplx newtonian)
     return h * newtonian;
 }
 
+cplx assembleWithoutPhase(double tail, double source, cplx amp, cplx newtonian)
+{
+    // exp(i 0) = 1 + 0i and (t + 0i)(1 + 0i) = t + 0i exactly for a finite t;
+    // a non-finite t takes the general path, whose product differs there.
+    if (!std::isfinite(tail))
+        return assemble(cplx(tail, 0.0), 0.0, source, amp, newtonian);
+    cplx h(source * tail, source * 0.0);
+    h = amp * h;
+    return h * newtonian;
+}
+
 } // namespace facmodes
 
 namespace facmodes {
