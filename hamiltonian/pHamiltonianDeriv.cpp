@@ -230,21 +230,6 @@ eob::AlignedNonKeplerMemo::Context contextOf(const SpinEOBParams *params)
     return c;
 }
 
-uint64_t pairHash(double r, double pphi)
-{
-    uint64_t a, b;
-    std::memcpy(&a, &r, sizeof a);
-    std::memcpy(&b, &pphi, sizeof b);
-    uint64_t h = (a ^ 0x9e3779b97f4a7c15ull) * 0xff51afd7ed558ccdull;
-    h = (h ^ (h >> 32) ^ b) * 0xc4ceb9fe1a85ec53ull;
-    return h ^ (h >> 29);
-}
-
-bool samePair(const eob::AlignedNonKeplerMemo::Entry &e, double r, double pphi)
-{
-    return std::memcmp(&e.r, &r, sizeof r) == 0 && std::memcmp(&e.pphi, &pphi, sizeof pphi) == 0;
-}
-
 } // namespace
 
 eob::AlignedNonKeplerMemo::AlignedNonKeplerMemo() : outer_(t_alignedMemo)
@@ -254,7 +239,6 @@ eob::AlignedNonKeplerMemo::AlignedNonKeplerMemo() : outer_(t_alignedMemo)
 
 eob::AlignedNonKeplerMemo::~AlignedNonKeplerMemo()
 {
-    MYFREE(table_);
     t_alignedMemo = outer_;
 }
 
@@ -270,54 +254,18 @@ bool eob::AlignedNonKeplerMemo::find(const SpinEOBParams *params, double r, doub
         // Other record contents: what was remembered no longer holds.
         context_ = now;
         haveContext_ = true;
-        if (count_ > 0)
-            std::memset(table_, 0, capacity_ * sizeof(Entry));
-        count_ = 0;
+        table_.clear();
         return false;
     }
-    if (count_ == 0)
+    const Entry *e = table_.find(Pair{r, pphi});
+    if (!e)
         return false;
-    for (uint64_t i = pairHash(r, pphi) & (capacity_ - 1);; i = (i + 1) & (capacity_ - 1)) {
-        const Entry &e = table_[i];
-        if (!e.used)
-            return false;
-        if (samePair(e, r, pphi)) {
-            *K = e.K;
-            return true;
-        }
-    }
+    *K = e->K;
+    return true;
 }
 
 void eob::AlignedNonKeplerMemo::remember(double r, double pphi, double K)
 {
-    if (2 * (count_ + 1) > capacity_ && !grow())
-        return;
-    uint64_t i = pairHash(r, pphi) & (capacity_ - 1);
-    while (table_[i].used) {
-        if (samePair(table_[i], r, pphi))
-            return;
-        i = (i + 1) & (capacity_ - 1);
-    }
-    table_[i] = Entry{r, pphi, K, 1};
-    ++count_;
-}
-
-bool eob::AlignedNonKeplerMemo::grow()
-{
-    const uint64_t capacity = capacity_ ? 2 * capacity_ : 4096;
-    auto *table = static_cast<Entry *>(MYCALLOC(capacity, sizeof(Entry)));
-    if (!table)
-        return false;
-    for (uint64_t k = 0; k < capacity_; ++k) {
-        if (!table_[k].used)
-            continue;
-        uint64_t i = pairHash(table_[k].r, table_[k].pphi) & (capacity - 1);
-        while (table[i].used)
-            i = (i + 1) & (capacity - 1);
-        table[i] = table_[k];
-    }
-    MYFREE(table_);
-    table_ = table;
-    capacity_ = capacity;
-    return true;
+    if (Entry *e = table_.insert(Pair{r, pphi}))
+        *e = Entry{r, pphi, K, 1};
 }

@@ -9,6 +9,7 @@
 
 #include "pHamiltonian.h"
 #include "pUtils.h"
+#include "exactKeyTable.h"
 #include "spinCombinations.h"
 
 #include <cmath>
@@ -86,17 +87,35 @@ public:
         double r, pphi, K;
         uint64_t used;
     };
+    struct Pair {
+        double r, pphi;
+    };
+    struct Traits {
+        static uint64_t hash(const Pair &key)
+        {
+            uint64_t a, b;
+            std::memcpy(&a, &key.r, sizeof a);
+            std::memcpy(&b, &key.pphi, sizeof b);
+            uint64_t h = (a ^ 0x9e3779b97f4a7c15ull) * 0xff51afd7ed558ccdull;
+            h = (h ^ (h >> 32) ^ b) * 0xc4ceb9fe1a85ec53ull;
+            return h ^ (h >> 29);
+        }
+        static uint64_t hashOf(const Entry &e) { return hash(Pair{e.r, e.pphi}); }
+        static bool matches(const Entry &e, const Pair &key)
+        {
+            return std::memcmp(&e.r, &key.r, sizeof key.r) == 0 &&
+                   std::memcmp(&e.pphi, &key.pphi, sizeof key.pphi) == 0;
+        }
+    };
     static AlignedNonKeplerMemo *active();
     // The remembered coefficient of (r, pphi) for the record as it is now.
     bool find(const SpinEOBParams *params, double r, double pphi, double *K);
     void remember(double r, double pphi, double K);
 
 private:
-    bool grow();
     Context context_{};
     bool haveContext_ = false;
-    Entry *table_ = nullptr;
-    uint64_t capacity_ = 0, count_ = 0;
+    ExactKeyTable<Entry, Pair, Traits> table_;
     AlignedNonKeplerMemo *outer_ = nullptr;
 };
 

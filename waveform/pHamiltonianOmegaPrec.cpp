@@ -491,23 +491,6 @@ FrequencyMemo::Key frequencyKey(const REAL8 values[14], const SpinEOBParams *par
     return key;
 }
 
-uint64_t keyHash(const FrequencyMemo::Key &key)
-{
-    uint64_t h = 0x9e3779b97f4a7c15ull;
-    for (double v : key.values) {
-        uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        h = (h ^ bits) * 0xff51afd7ed558ccdull;
-        h ^= h >> 32;
-    }
-    return h;
-}
-
-bool sameKey(const FrequencyMemo::Key &a, const FrequencyMemo::Key &b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 } // namespace
 
 eob::PrecessingFrequencyMemo::PrecessingFrequencyMemo() : outer_(t_frequencyMemo)
@@ -517,7 +500,6 @@ eob::PrecessingFrequencyMemo::PrecessingFrequencyMemo() : outer_(t_frequencyMemo
 
 eob::PrecessingFrequencyMemo::~PrecessingFrequencyMemo()
 {
-    MYFREE(table_);
     t_frequencyMemo = outer_;
 }
 
@@ -526,56 +508,16 @@ eob::PrecessingFrequencyMemo *eob::PrecessingFrequencyMemo::active()
     return t_frequencyMemo;
 }
 
-const eob::PrecessingFrequencyMemo::Entry *eob::PrecessingFrequencyMemo::find(const Key &key) const
-{
-    if (count_ == 0)
-        return nullptr;
-    for (uint64_t i = keyHash(key) & (capacity_ - 1);; i = (i + 1) & (capacity_ - 1)) {
-        const Entry &e = table_[i];
-        if (!e.used)
-            return nullptr;
-        if (sameKey(e.key, key))
-            return &e;
-    }
-}
-
 void eob::PrecessingFrequencyMemo::remember(const Key &key, const double velocity[3], double omega)
 {
-    if (2 * (count_ + 1) > capacity_ && !grow())
+    Entry *e = table_.insert(key);
+    if (!e)
         return;
-    uint64_t i = keyHash(key) & (capacity_ - 1);
-    while (table_[i].used) {
-        if (sameKey(table_[i].key, key))
-            return;
-        i = (i + 1) & (capacity_ - 1);
-    }
-    Entry &e = table_[i];
-    e.key = key;
+    e->key = key;
     for (int k = 0; k < 3; ++k)
-        e.velocity[k] = velocity[k];
-    e.omega = omega;
-    e.used = 1;
-    ++count_;
-}
-
-bool eob::PrecessingFrequencyMemo::grow()
-{
-    const uint64_t capacity = capacity_ ? 2 * capacity_ : 4096;
-    auto *table = static_cast<Entry *>(MYCALLOC(capacity, sizeof(Entry)));
-    if (!table)
-        return false;
-    for (uint64_t k = 0; k < capacity_; ++k) {
-        if (!table_[k].used)
-            continue;
-        uint64_t i = keyHash(table_[k].key) & (capacity - 1);
-        while (table[i].used)
-            i = (i + 1) & (capacity - 1);
-        table[i] = table_[k];
-    }
-    MYFREE(table_);
-    table_ = table;
-    capacity_ = capacity;
-    return true;
+        e->velocity[k] = velocity[k];
+    e->omega = omega;
+    e->used = 1;
 }
 
 namespace {

@@ -35,7 +35,10 @@ EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBCalcOmega(const REAL8 values[14], SpinEOBPa
 EOB_END_DECLS
 
 #if defined(__cplusplus) && defined(EOBWAVE_INTERNAL)
+#include "../support/exactKeyTable.h"
+
 #include <cstdint>
+#include <cstring>
 
 namespace eob {
 
@@ -69,14 +72,27 @@ public:
         double omega;
         uint64_t used;
     };
+    struct Traits {
+        static uint64_t hash(const Key &key)
+        {
+            uint64_t h = 0x9e3779b97f4a7c15ull;
+            for (double v : key.values) {
+                uint64_t bits;
+                std::memcpy(&bits, &v, sizeof bits);
+                h = (h ^ bits) * 0xff51afd7ed558ccdull;
+                h ^= h >> 32;
+            }
+            return h;
+        }
+        static uint64_t hashOf(const Entry &e) { return hash(e.key); }
+        static bool matches(const Entry &e, const Key &key) { return std::memcmp(&e.key, &key, sizeof key) == 0; }
+    };
     static PrecessingFrequencyMemo *active();
-    const Entry *find(const Key &key) const;
+    const Entry *find(const Key &key) const { return table_.find(key); }
     void remember(const Key &key, const double velocity[3], double omega);
 
 private:
-    bool grow();
-    Entry *table_ = nullptr;
-    uint64_t capacity_ = 0, count_ = 0;
+    ExactKeyTable<Entry, Key, Traits> table_;
     PrecessingFrequencyMemo *outer_ = nullptr;
 };
 
