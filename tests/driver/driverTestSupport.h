@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "entryContract.h"
+
 #include "driver/genwave.h"
 #include "driver/pEvolve.h"
 #include "myAlloc.h"
@@ -101,19 +103,12 @@ inline Waveform callGenwave(const Binary &b, const Observation &o)
 }
 
 // The settings genwave hands to the driver.
-inline HyperParams genwaveSettings()
-{
-    HyperParams hp;
-    std::memset(&hp, 0, sizeof hp);
-    hp.r0 = -1.0;
-    hp.tStepBack = 200.0;
-    return hp;
-}
+using entry::defaultSettings;
 
 // One evolve (or evolve_adaptive) run that owns its outputs.
 struct EvolveRun {
     int status = -1;
-    HyperParams hp = genwaveSettings();
+    HyperParams hp = defaultSettings();
     REAL8TimeSeries *hplus = nullptr, *hcross = nullptr;
     SEOBCoreOutputs *outputs = nullptr;
 

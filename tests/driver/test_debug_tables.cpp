@@ -65,7 +65,7 @@ protected:
     std::string runMode(int mode, int *status, bool *outputsUntouched)
     {
         set_InputDebugFlag(mode);
-        HyperParams hp = genwaveSettings();
+        HyperParams hp = defaultSettings();
         REAL8TimeSeries *hplus = nullptr, *hcross = nullptr;
         SEOBCoreOutputs *outputs = static_cast<SEOBCoreOutputs *>(MYCALLOC(1, sizeof(SEOBCoreOutputs)));
         const Binary &b = kBinary;

@@ -93,7 +93,7 @@ TEST_F(Drivers, BoundaryInputPassesTheChecksAndJustBeyondFails)
         {30.0, 20.0, 1.0001, 0.0, 0.0, "|chi1|"},
     };
     for (const Case &c : cases) {
-        HyperParams hp = genwaveSettings();
+        HyperParams hp = defaultSettings();
         hp.flagZframe = 1;
         REAL8TimeSeries *sentinel = reinterpret_cast<REAL8TimeSeries *>(&hp);
         REAL8TimeSeries *hplus = sentinel, *hcross = sentinel;
@@ -117,7 +117,7 @@ TEST_F(Drivers, BoundaryInputPassesTheChecksAndJustBeyondFails)
 TEST_F(Drivers, NullArgumentsAndSettingsAreRefusedByName)
 {
     const Binary &b = kPrecessing;
-    HyperParams hp = genwaveSettings();
+    HyperParams hp = defaultSettings();
     REAL8TimeSeries *hplus = nullptr, *hcross = nullptr;
     SEOBCoreOutputs outputs{};
     auto run = [&](HyperParams *h, REAL8TimeSeries **p, REAL8TimeSeries **c, SEOBCoreOutputs *o) {
@@ -143,7 +143,7 @@ TEST_F(Drivers, NullArgumentsAndSettingsAreRefusedByName)
     // The aligned driver refuses in the same way.
     REAL8Vector *tVec = nullptr;
     SphHarmListCAmpPhaseSequence *hlm = nullptr;
-    HyperParams hpSA = genwaveSettings();
+    HyperParams hpSA = defaultSettings();
     for (auto [m2, chi2z, e0, message] : {std::tuple{0.0, 0.0, 0.0, "m2 = 0"}, std::tuple{20.0, kNaN, 0.0, "chi2z"},
                                           std::tuple{20.0, -1.0001, 0.0, "chi2z"}, std::tuple{20.0, 0.0, 1.5, "e0"}}) {
         int status = 0;
@@ -242,7 +242,7 @@ TEST_F(Drivers, AlignedSpinsThroughBothDriversGiveTheSameMode)
         }
     }
 
-    HyperParams hp = genwaveSettings();
+    HyperParams hp = defaultSettings();
     REAL8Vector *tVec = nullptr;
     SphHarmListCAmpPhaseSequence *hlm = nullptr;
     ASSERT_EQ(evolve_SA(kAligned.m1, kAligned.m2, kAligned.chi1[2], kAligned.chi2[2], 0.0, kAligned.fMin, o.deltaT, &hp,
@@ -325,7 +325,7 @@ TEST_F(Drivers, AlignedDriverIsReproducibleAndOrdersTheBodies)
 {
     auto runSA = [](double m1, double m2, double c1, double c2, double e0, REAL8Vector **t,
                     SphHarmListCAmpPhaseSequence **h) {
-        HyperParams hp = genwaveSettings();
+        HyperParams hp = defaultSettings();
         return evolve_SA(m1, m2, c1, c2, e0, 30.0, kDeltaT, &hp, t, h, 0);
     };
     REAL8Vector *t1 = nullptr, *t2 = nullptr, *t3 = nullptr;
@@ -369,7 +369,7 @@ TEST_F(Drivers, AlignedDriverIsReproducibleAndOrdersTheBodies)
 // Jz > 0).
 TEST_F(Drivers, AttachOnlyModeJoinsWithoutRingdown)
 {
-    HyperParams hp = genwaveSettings();
+    HyperParams hp = defaultSettings();
     REAL8Vector *tAll = nullptr, *tAttach = nullptr;
     SphHarmListCAmpPhaseSequence *hAll = nullptr, *hAttach = nullptr;
     const Binary &b = kAligned;
@@ -438,7 +438,7 @@ TEST_F(Drivers, ShortBinaryStartsItsFineStageAfterTheSettling)
     EXPECT_TRUE(contains(log, "The fine stage starts at coarse sample")) << log;
     EXPECT_FALSE(contains(log, "Program abort"));
 
-    HyperParams hp = genwaveSettings();
+    HyperParams hp = defaultSettings();
     REAL8Vector *tVec = nullptr;
     SphHarmListCAmpPhaseSequence *hlm = nullptr;
     EXPECT_EQ(evolve_SA(90, 60, 0.9, 0.9, 0.0, 25.0, kDeltaT, &hp, &tVec, &hlm, 0), 0);

@@ -108,7 +108,7 @@ TEST_F(ConservativeDiagnostic, AlwaysFailsAtTheStepItReached)
         {"deltaT beyond Nyquist", coarseSampling, 1, "Ringdown frequency > Nyquist"},
     };
     for (const Case &c : cases) {
-        HyperParams hp = genwaveSettings();
+        HyperParams hp = defaultSettings();
         hp.flagZframe = 1;
         const Result r = runDiagnostic(c.call, &hp, 5);
         EXPECT_EQ(r.status, -1) << c.name;
@@ -129,7 +129,7 @@ TEST_F(ConservativeDiagnostic, AlwaysFailsAtTheStepItReached)
 // and the epilogue appear.
 TEST_F(ConservativeDiagnostic, LogsTheDumpWhenTheVerbosityAllows)
 {
-    HyperParams hp = genwaveSettings();
+    HyperParams hp = defaultSettings();
     const Result full = runDiagnostic(Call{}, &hp, 5);
     EXPECT_TRUE(contains(full.log, "Conserve mode"));
     EXPECT_TRUE(contains(full.log, "deltaT/M = "));
@@ -158,7 +158,7 @@ TEST_F(ConservativeDiagnostic, ReachesTheEvaluationFromEveryStart)
 {
     for (auto [time, semiLatus] : {std::pair{1000.0, 0.0}, std::pair{-1.0, 0.0}, std::pair{1000.0, 12.0}}) {
         set_ConserveFlag(1, time);
-        HyperParams hp = genwaveSettings();
+        HyperParams hp = defaultSettings();
         hp.semiLatus = semiLatus;
         const Result r = runDiagnostic(Call{}, &hp, 5);
         EXPECT_EQ(abortStep(r.log), 3) << time << " " << semiLatus;
@@ -166,7 +166,7 @@ TEST_F(ConservativeDiagnostic, ReachesTheEvaluationFromEveryStart)
         EXPECT_FALSE(contains(r.log, "initial conditions failed")) << time << " " << semiLatus << "\n" << r.log;
     }
     set_ConserveFlag(0, 1000.0);
-    HyperParams hp = genwaveSettings();
+    HyperParams hp = defaultSettings();
     Call late;
     late.fMin = 2000.0; // the spherical orbit would lie inside the horizon
     const Result r = runDiagnostic(late, &hp, 5);
@@ -186,7 +186,7 @@ TEST_F(ConservativeDiagnostic, LeavesTheProcessWideSettingsAsTheyWere)
     set_ConserveFlag(1, 500.0);
     REAL8Vector *hostBlock = CreateREAL8Vector(8);
     ASSERT_NE(hostBlock, nullptr);
-    HyperParams hp = genwaveSettings();
+    HyperParams hp = defaultSettings();
     const HyperParams before = hp;
     const Result r = runDiagnostic(Call{}, &hp, 5);
     EXPECT_EQ(abortStep(r.log), 3);

@@ -15,6 +15,7 @@
 #include "dynamics/pSpinEOBParams.h"
 #include "dynamics/pStopConditions.h"
 #include "pUtils.h"
+#include "waveform/pFactorizedWaveform.h"
 
 #include <algorithm>
 #include <array>
@@ -44,6 +45,19 @@ inline Params makeRun(double m1, double m2, const Vec3 &chi1, const Vec3 &chi2, 
                       const HyperParams *hp = nullptr)
 {
     return Params(CreateSpinEOBParams(m1, m2, chi1[0], chi1[1], chi1[2], chi2[0], chi2[1], chi2[2], hp, e0));
+}
+
+// A run's record as the drivers build it: for aligned spins the factorized
+// coefficients are filled the way the aligned initial conditions fill them.
+inline Params makeDriverRun(double m1, double m2, const Vec3 &chi1, const Vec3 &chi2, double e0 = 0.0)
+{
+    Params p = makeRun(m1, m2, chi1, chi2, e0);
+    if (p && p->alignedSpins) {
+        const double tpl = SEOBCalculatetplspin(m1, m2, p->eta, chi1[2], chi2[2]);
+        VekSimIMREOBCalcSpinFacWaveformCoefficients(p->hCoeffs, p.get(), tpl, 0.5 * (chi1[2] + chi2[2]),
+                                                    0.5 * (chi1[2] - chi2[2]));
+    }
+    return p;
 }
 
 // M f of a gravitational-wave frequency in Hz.

@@ -32,16 +32,6 @@ using dyntest::planarState;
 using dyntest::Rates4;
 using dyntest::State14;
 
-// An aligned-spin run's record with its factorized coefficients filled as the
-// aligned initial conditions fill them.
-Params alignedRun(double m1, double m2, double chi1, double chi2, double e0)
-{
-    Params p(CreateSpinEOBParams(m1, m2, 0, 0, chi1, 0, 0, chi2, nullptr, e0));
-    const double tpl = SEOBCalculatetplspin(m1, m2, p->eta, chi1, chi2);
-    VekSimIMREOBCalcSpinFacWaveformCoefficients(p->hCoeffs, p.get(), tpl, 0.5 * (chi1 + chi2), 0.5 * (chi1 - chi2));
-    return p;
-}
-
 using Rhs = int (*)(double, const double[], double[], void *);
 
 template <std::size_t N>
@@ -63,7 +53,7 @@ struct RadiationReaction {
 RadiationReaction radiationReaction(double chi1, double chi2, double e0, const Rates4 &y)
 {
     RadiationReaction rr;
-    Params p = alignedRun(20.0, 10.0, chi1, chi2, e0);
+    Params p = dyntest::makeDriverRun(20.0, 10.0, {0, 0, chi1}, {0, 0, chi2}, e0);
     const Rates4 cons = rates(VekSpinAlignedHcapDerivative_Conserve, p.get(), y);
     const Rates4 diss = rates(VekSpinAlignedHcapDerivative, p.get(), y);
     // The precessing road: its own orbital frequency in the flux and the

@@ -27,6 +27,7 @@ namespace {
 using dyntest::circularPphi;
 using dyntest::cross;
 using dyntest::dot;
+using dyntest::makeDriverRun;
 using dyntest::norm;
 using dyntest::Params;
 using dyntest::planarRates;
@@ -34,19 +35,6 @@ using dyntest::planarState;
 using dyntest::Rates4;
 using dyntest::State14;
 using dyntest::Vec3;
-
-// A run's record as the drivers build it; for aligned spins the factorized
-// coefficients are filled the way the aligned initial conditions fill them.
-Params makeRun(double m1, double m2, const Vec3 &chi1, const Vec3 &chi2, double e0 = 0.0)
-{
-    Params p(CreateSpinEOBParams(m1, m2, chi1[0], chi1[1], chi1[2], chi2[0], chi2[1], chi2[2], nullptr, e0));
-    if (p && p->alignedSpins) {
-        const double tpl = SEOBCalculatetplspin(m1, m2, p->eta, chi1[2], chi2[2]);
-        VekSimIMREOBCalcSpinFacWaveformCoefficients(p->hCoeffs, p.get(), tpl, 0.5 * (chi1[2] + chi2[2]),
-                                                    0.5 * (chi1[2] - chi2[2]));
-    }
-    return p;
-}
 
 Rates4 alignedRates(int (*rhs)(double, const double[], double[], void *), SpinEOBParams *p, const Rates4 &y,
                     int *status = nullptr)
@@ -75,7 +63,7 @@ struct GenericBinary {
     GenericBinary()
     {
         const Vec3 chi1{0.4, -0.3, 0.5}, chi2{-0.2, 0.6, 0.1};
-        params = makeRun(20.0, 10.0, chi1, chi2);
+        params = makeDriverRun(20.0, 10.0, chi1, chi2);
         const double r = 15.0, pphi = r / std::sqrt(r - 3.0);
         state = {r, 0.0, 0.0, -0.001, pphi / r * std::cos(0.3), pphi / r * std::sin(0.3), 0, 0, 0, 0, 0, 0, 0.7, 0.2};
         for (int i = 0; i < 3; ++i) {
@@ -90,7 +78,7 @@ struct GenericBinary {
 TEST(AlignedEquationsOfMotion, TestMassCircularOrbitsAreKerrGeodesics)
 {
     for (auto [chi, r] : {std::pair{0.0, 8.0}, {0.0, 20.0}, {0.7, 6.0}, {-0.7, 12.0}}) {
-        Params p = makeRun(1.0, 1.0e-5, {0, 0, chi}, {0, 0, 0});
+        Params p = makeDriverRun(1.0, 1.0e-5, {0, 0, chi}, {0, 0, 0});
         const double v = std::sqrt(1.0 / r);
         const double pphi = std::sqrt(r) * (1.0 - 2.0 * chi * v * v * v + chi * chi / (r * r)) /
                             std::sqrt(1.0 - 3.0 / r + 2.0 * chi * v * v * v);
@@ -107,7 +95,7 @@ TEST(AlignedEquationsOfMotion, TestMassCircularOrbitsAreKerrGeodesics)
 
 TEST(AlignedEquationsOfMotion, RadiationReactionIsTheFluxAlongTheMomentum)
 {
-    Params p = makeRun(25.0, 10.0, {0, 0, 0.5}, {0, 0, -0.3});
+    Params p = makeDriverRun(25.0, 10.0, {0, 0, 0.5}, {0, 0, -0.3});
     for (const Rates4 &y : {Rates4{15.0, 0.4, -0.002, 4.3}, Rates4{8.0, 2.0, -0.03, 3.3}}) {
         const Rates4 cons = alignedRates(VekSpinAlignedHcapDerivative_Conserve, p.get(), y);
         const Rates4 diss = alignedRates(VekSpinAlignedHcapDerivative, p.get(), y);
@@ -135,7 +123,7 @@ TEST(AlignedEquationsOfMotion, RadiationReactionIsTheFluxAlongTheMomentum)
 
 TEST(AlignedEquationsOfMotion, FastAndVectorHamiltoniansGiveTheSameRates)
 {
-    Params p = makeRun(25.0, 10.0, {0, 0, 0.5}, {0, 0, -0.3});
+    Params p = makeDriverRun(25.0, 10.0, {0, 0, 0.5}, {0, 0, -0.3});
     const Rates4 y{12.0, 1.0, -0.004, 3.9};
     const Rates4 slow = alignedRates(VekSpinAlignedHcapDerivative, p.get(), y);
     const double Hslow = p->lastH;
@@ -147,7 +135,7 @@ TEST(AlignedEquationsOfMotion, FastAndVectorHamiltoniansGiveTheSameRates)
 
 TEST(AlignedEquationsOfMotion, TimeAndASubThresholdEccentricityChangeNothing)
 {
-    Params p = makeRun(25.0, 10.0, {0, 0, 0.5}, {0, 0, -0.3});
+    Params p = makeDriverRun(25.0, 10.0, {0, 0, 0.5}, {0, 0, -0.3});
     const Rates4 y{10.0, 1.0, -0.01, 3.6};
     Rates4 a{}, b{};
     ASSERT_EQ(VekSpinAlignedHcapDerivative(0.0, y.data(), a.data(), p.get()), 0);
@@ -170,7 +158,7 @@ TEST(AlignedEquationsOfMotion, TimeAndASubThresholdEccentricityChangeNothing)
 // x / 3) / x, and the tail), about 1.7% below 1 at r = 50 and 0.4% at 500.
 TEST(AlignedEquationsOfMotion, AdiabaticInfallApproachesTheQuadrupoleRate)
 {
-    Params p = makeRun(10.0, 10.0, {0, 0, 0}, {0, 0, 0});
+    Params p = makeDriverRun(10.0, 10.0, {0, 0, 0}, {0, 0, 0});
     const double eta = p->eta;
     for (double r : {50.0, 500.0}) {
         const double h = 1e-2 * r;
@@ -188,7 +176,7 @@ TEST(AlignedEquationsOfMotion, AdiabaticInfallApproachesTheQuadrupoleRate)
 
 TEST(AlignedEquationsOfMotion, NonFiniteRatesAreAFailure)
 {
-    Params p = makeRun(25.0, 10.0, {0, 0, 0.5}, {0, 0, -0.3});
+    Params p = makeDriverRun(25.0, 10.0, {0, 0, 0.5}, {0, 0, -0.3});
     using Rhs = int (*)(double, const double[], double[], void *);
     // A radial plunge (no angular momentum) leaves prT/pphi undefined in the
     // radiation reaction; the origin leaves every rate undefined.
@@ -276,7 +264,7 @@ TEST(PrecessingEquationsOfMotion, PhaseRatesSplitTheOrbitalFrequency)
 
 TEST(PrecessingEquationsOfMotion, PlanarStateWithSpinsAlongZStaysPlanar)
 {
-    Params p = makeRun(20.0, 12.0, {0, 0, 0.6}, {0, 0, -0.4});
+    Params p = makeDriverRun(20.0, 12.0, {0, 0, 0.6}, {0, 0, -0.4});
     const State14 y = planarState({11.0, 0.8, -0.01, 3.8}, p.get());
     for (auto rhs : {VekSpinPrecHcapNumericalDerivative, VekSpinPrecHcapNumericalDerivative_Conserve}) {
         const State14 d = precessingRates(rhs, p.get(), y);
@@ -293,7 +281,7 @@ TEST(PrecessingEquationsOfMotion, PlanarStateWithSpinsAlongZStaysPlanar)
 TEST(PrecessingEquationsOfMotion, AgreesWithTheSpinAlignedFormOnPlanarStates)
 {
     for (auto [chi1, chi2] : {std::pair{0.0, 0.0}, {0.6, -0.4}, {-0.5, 0.8}}) {
-        Params p = makeRun(20.0, 12.0, {0, 0, chi1}, {0, 0, chi2});
+        Params p = makeDriverRun(20.0, 12.0, {0, 0, chi1}, {0, 0, chi2});
         for (const Rates4 &y : {Rates4{14.0, 0.3, -0.003, 4.1}, Rates4{9.0, 2.5, -0.005, 3.4}}) {
             const State14 g = planarState(y, p.get());
             const Rates4 cons = planarRates(g, precessingRates(VekSpinPrecHcapNumericalDerivative_Conserve, p.get(), g));
