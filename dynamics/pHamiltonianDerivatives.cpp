@@ -250,30 +250,38 @@ int precessingRates(const double values[], double dvalues[], SpinEOBParams *para
     // Step 2: the twelve partial derivatives of H/eta; each Hamiltonian
     // evaluation refits its coefficients from the spins it is given.
     const int savedUpdate = hc->updateCoeffs;
-    // The position and momentum derivatives keep the spins of the state, so
-    // the adapter takes their sigmaKerr and sigmaStar from step 1.
-    HamiltonianDerivArgs args{values, params, 0, sKerr, sStar};
-    gsl_function F;
-    F.function = GSLSpinPrecHamiltonianWrapper;
-    F.params = &args;
+    // The position and momentum derivatives keep the spins of the state: the
+    // spins as the Hamiltonian takes them and their combinations from step 1
+    // are set up once for the six of them.
+    FixedSpinDerivative fixedSpins(params, S1n, S2n, sKerr, sStar);
+    HamiltonianDerivArgs args{values, params, 0};
     double dH[12];
     for (int k = 0; k < 12; ++k) {
         hc->updateCoeffs = 1;
-        args.varyParam = uint32_t(k);
         double h = 0.002;
-        if (k < 3) {
-            params->tortoise = 2;
-            args.values = stateOrdinary;
-        } else if (k >= 6 && k < 9) {
+        if (k >= 6 && k < 9)
             h = 0.002 * mu1 * mu1;
-        } else if (k >= 9) {
+        else if (k >= 9)
             h = 0.002 * mu2 * mu2;
+        gsl_function F;
+        double x0;
+        if (k < 6) {
+            const double *state = k < 3 ? stateOrdinary : values;
+            fixedSpins.start(state, uint32_t(k));
+            F.function = GSLSpinPrecHamiltonianWrapperFixedSpins;
+            F.params = &fixedSpins;
+            x0 = state[k];
+        } else {
+            args.varyParam = uint32_t(k);
+            F.function = GSLSpinPrecHamiltonianWrapper;
+            F.params = &args;
+            x0 = values[k];
         }
-        const bool ok = centralDerivative(&F, args.values[k], h, &dH[k]);
-        if (k < 3) {
-            args.values = values;
+        if (k < 3)
+            params->tortoise = 2;
+        const bool ok = centralDerivative(&F, x0, h, &dH[k]);
+        if (k < 3)
             params->tortoise = 1;
-        }
         if (!ok) {
             LOG_CRIT("Failure in GSL function");
             return -1;

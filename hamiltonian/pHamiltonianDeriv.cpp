@@ -101,27 +101,39 @@ double GSLSpinPrecHamiltonianWrapper(double x, void *args)
     const double mTotal = params->m1 + params->m2;
     const double mu1 = params->m1 / mTotal, mu2 = params->m2 / mTotal;
 
-    double sKd[3], sSd[3], s1[3], s2[3];
-    const double *sKp = sKd, *sSp = sSd;
-    if (!handedSigmas(dArgs, sKp, sSp)) {
-        eob::sigmaKerrOf(tmp + 6, tmp + 9, sKd);
-        eob::sigmaStarOf(mu1, mu2, tmp + 6, tmp + 9, sSd);
-    }
+    double sK[3], sS[3], s1[3], s2[3];
+    eob::sigmaKerrOf(tmp + 6, tmp + 9, sK);
+    eob::sigmaStarOf(mu1, mu2, tmp + 6, tmp + 9, sS);
     const double scale = (mu1 + mu2) * (mu1 + mu2);
     for (int i = 0; i < 3; ++i) {
         s1[i] = tmp[6 + i] * scale;
         s2[i] = tmp[9 + i] * scale;
     }
-    const double a = std::sqrt(eob_ham::dot3(sKp, sKp));
+    const double a = std::sqrt(eob_ham::dot3(sK, sK));
     if (std::isnan(a)) {
         LOG_CRIT("a = nan  \n");
         return REAL8FailNaN();
     }
-    // The Hamiltonian only reads the vectors it is handed.
-    REAL8Vector xV{3, tmp}, pV{3, tmp + 3}, S1V{3, s1}, S2V{3, s2};
-    REAL8Vector sK{3, const_cast<double *>(sKp)}, sS{3, const_cast<double *>(sSp)};
-    const double H = VekSimIMRSpinPrecEOBHamiltonian(params->eta, &xV, &pV, &S1V, &S2V, &sK, &sS, params->tortoise,
+    REAL8Vector xV{3, tmp}, pV{3, tmp + 3}, S1V{3, s1}, S2V{3, s2}, sKV{3, sK}, sSV{3, sS};
+    const double H = VekSimIMRSpinPrecEOBHamiltonian(params->eta, &xV, &pV, &S1V, &S2V, &sKV, &sSV, params->tortoise,
                                                      params->hamCoeffs, params->hyperParams);
+    return reducedOrFail(H, params->eta);
+}
+
+// The same evaluation when the spins stay fixed: what they give was formed
+// once for the derivative (spins in units of M^2 times (mu1 + mu2)^2).
+double GSLSpinPrecHamiltonianWrapperFixedSpins(double x, void *args)
+{
+    auto *d = static_cast<FixedSpinDerivative *>(args);
+    if (!d->vary(x))
+        return REAL8FailNaN();
+    if (std::isnan(d->a)) {
+        LOG_CRIT("a = nan  \n");
+        return REAL8FailNaN();
+    }
+    const SpinEOBParams *params = d->params;
+    const double H = VekSimIMRSpinPrecEOBHamiltonian(params->eta, &d->xV, &d->pV, &d->S1V, &d->S2V, &d->sKV, &d->sSV,
+                                                     params->tortoise, params->hamCoeffs, params->hyperParams);
     return reducedOrFail(H, params->eta);
 }
 

@@ -18,27 +18,61 @@
 
 // Parameter record of the one-variable adapters: the state that is copied,
 // the run's parameter record, and the index of the entry replaced by the
-// abscissa. It lives on the caller's stack for one derivative. A caller that
-// takes several derivatives at one set of spins may hand the precessing
-// adapters the sigmaKerr and sigmaStar they would form from those spins; they
-// use them while the varied entry is not a spin.
+// abscissa. It lives on the caller's stack for one derivative.
 struct HamiltonianDerivArgs {
     const double *values;
     SpinEOBParams *params;
     uint32_t varyParam;
-    const double *sigmaKerr = nullptr, *sigmaStar = nullptr;
 };
 
-// The spin combinations handed over in args, read in place, when there are
-// some and the varied entry (index 6 on) is not a spin.
-inline bool handedSigmas(const HamiltonianDerivArgs *args, const double *&sK, const double *&sS)
-{
-    if (!args->sigmaKerr || args->varyParam >= 6)
-        return false;
-    sK = args->sigmaKerr;
-    sS = args->sigmaStar;
-    return true;
-}
+// A derivative of the precessing Hamiltonian in a position or momentum entry
+// (index below 6) with the spins held fixed. The state is copied once per
+// derivative and the vectors the Hamiltonian reads are views into this
+// record, so an evaluation only replaces the varied entry: the other entries,
+// the spins as the Hamiltonian takes them, their combinations sigmaKerr and
+// sigmaStar and the Kerr parameter a = |sigmaKerr| are what every evaluation
+// of the derivative would otherwise form again. The views point into the
+// record itself, so it is neither copied nor moved.
+struct FixedSpinDerivative {
+    SpinEOBParams *params;
+    uint32_t varyParam = 0;
+    double state[12] = {};
+    double spin1[3], spin2[3], sigmaKerr[3], sigmaStar[3];
+    double a;
+    REAL8Vector xV{3, state}, pV{3, state + 3}, S1V{3, spin1}, S2V{3, spin2}, sKV{3, sigmaKerr}, sSV{3, sigmaStar};
+
+    FixedSpinDerivative(SpinEOBParams *p, const double S1[3], const double S2[3], const double sK[3],
+                        const double sS[3])
+        : params(p)
+    {
+        for (int i = 0; i < 3; ++i) {
+            spin1[i] = S1[i];
+            spin2[i] = S2[i];
+            sigmaKerr[i] = sK[i];
+            sigmaStar[i] = sS[i];
+        }
+        a = std::sqrt(sigmaKerr[0] * sigmaKerr[0] + sigmaKerr[1] * sigmaKerr[1] + sigmaKerr[2] * sigmaKerr[2]);
+    }
+    FixedSpinDerivative(const FixedSpinDerivative &) = delete;
+    FixedSpinDerivative &operator=(const FixedSpinDerivative &) = delete;
+
+    // The next derivative: entry k of the first 12 values.
+    void start(const double values[12], uint32_t k)
+    {
+        std::memcpy(state, values, sizeof state);
+        varyParam = k;
+    }
+
+    // The state with the varied entry replaced by x; false for a spin entry,
+    // whose combinations this record does not re-form.
+    bool vary(double x)
+    {
+        if (varyParam >= 6)
+            return false;
+        state[varyParam] = x;
+        return true;
+    }
+};
 
 // The adapter's state: the first N values with entry varyParam replaced by x.
 // False when varyParam lies outside the state.
@@ -59,6 +93,7 @@ double GSLSpinHamiltonianWrapper(double x, void *args);            // x, p, S1, 
 double GSLSpinAlignedHamiltonianWrapper(double x, void *args);     // x, p
 double GSLSpinAlignedHamiltonianWrapper_SA(double x, void *args);  // (r, -, -, prT, pphi/r, -)
 double GSLSpinPrecHamiltonianWrapper(double x, void *args);        // x, pT, S1, S2 (M^2 spins)
+double GSLSpinPrecHamiltonianWrapperFixedSpins(double x, void *args); // a FixedSpinDerivative
 
 namespace eob {
 

@@ -58,39 +58,32 @@ void massScaledSigmas(const SpinEOBParams *params, const double S1[3], const dou
     VekSimIMRSpinEOBCalculateSigmaStar(&sSV, params->m1, params->m2, &S1m, &S2m);
 }
 
-// H/eta at the Cartesian state (x, p, S1, S2), spins in units of M^2.
+// H/eta at the Cartesian state (x, p, S1, S2) of a FixedSpinDerivative,
+// spins in units of M^2.
 double GSLSpinPrecHamiltonianWrapperForRvecDerivs(double x, void *args)
 {
-    const auto *dArgs = static_cast<const HamiltonianDerivArgs *>(args);
-    const SpinEOBParams *params = dArgs->params;
-    double tmp[12];
-    if (!variedState(dArgs, x, tmp))
+    auto *d = static_cast<FixedSpinDerivative *>(args);
+    const SpinEOBParams *params = d->params;
+    if (!d->vary(x))
         return REAL8FailNaN();
-
-    double sKd[3], sSd[3];
-    const double *sKp = sKd, *sSp = sSd;
-    if (!handedSigmas(dArgs, sKp, sSp))
-        massScaledSigmas(params, tmp + 6, tmp + 9, sKd, sSd);
-    // The Hamiltonian only reads the vectors it is handed.
-    REAL8Vector sK{3, const_cast<double *>(sKp)}, sS{3, const_cast<double *>(sSp)};
-    const double a = std::sqrt(dot3(sKp, sKp));
-    if (std::isnan(a)) {
+    if (std::isnan(d->a)) {
         LOG_CRIT("a is nan in GSLSpinPrecHamiltonianWrapperForRvecDerivs!!");
         LOG_CRIT("a = nan");
         return REAL8FailNaN();
     }
 
-    REAL8Vector xV{3, tmp}, pV{3, tmp + 3}, S1V{3, tmp + 6}, S2V{3, tmp + 9};
-    const double H = VekSimIMRSpinPrecEOBHamiltonian(params->eta, &xV, &pV, &S1V, &S2V, &sK, &sS, params->tortoise,
-                                                     params->hamCoeffs, params->hyperParams);
+    const double H = VekSimIMRSpinPrecEOBHamiltonian(params->eta, &d->xV, &d->pV, &d->S1V, &d->S2V, &d->sKV, &d->sSV,
+                                                     params->tortoise, params->hamCoeffs, params->hyperParams);
     const double h = H / params->eta;
     if (std::isnan(h)) {
         const double mT2 = (params->m1 + params->m2) * (params->m1 + params->m2);
+        const double *tmp = d->state;
+        const double *S1 = d->spin1, *S2 = d->spin2;
         LOG_CRIT("H is nan in GSLSpinPrecHamiltonianWrapperForRvecDerivs.");
         LOG_CRIT("GSLSpinPrecHamiltonianWrapperForRvecDerivs (JUST inputs)::tmpVec %3.10f %3.10f %3.10f %3.10f "
                  "%3.10f %3.10f %3.10f %3.10f %3.10f %3.10f %3.10f %3.10f",
-                 tmp[0], tmp[1], tmp[2], tmp[3], tmp[4], tmp[5], tmp[6] * mT2, tmp[7] * mT2, tmp[8] * mT2,
-                 tmp[9] * mT2, tmp[10] * mT2, tmp[11] * mT2);
+                 tmp[0], tmp[1], tmp[2], tmp[3], tmp[4], tmp[5], S1[0] * mT2, S1[1] * mT2, S1[2] * mT2,
+                 S2[0] * mT2, S2[1] * mT2, S2[2] * mT2);
         LOG_CRIT(" R = %3.10f", std::sqrt(dot3(tmp, tmp)));
         LOG_CRIT("H = nan");
         return REAL8FailNaN();
@@ -203,7 +196,7 @@ double GSLSpinPrecHamiltonianWrapperFordHdpphi(double x, void *args)
 // One central difference of an adapter. Returns false after a level-1
 // message when the library reports an error or when the derivative is NaN
 // (a failing Hamiltonian inside the difference).
-bool centralDifference(double (*f)(double, void *), HamiltonianDerivArgs *args, double x0, double *result)
+bool centralDifference(double (*f)(double, void *), void *args, uint32_t entry, double x0, double *result)
 {
     gsl_function F;
     F.function = f;
@@ -214,7 +207,7 @@ bool centralDifference(double (*f)(double, void *), HamiltonianDerivArgs *args, 
         return false;
     }
     if (std::isnan(*result)) {
-        LOG_CRIT("Derivative of the Hamiltonian with respect to entry %u is nan", args->varyParam);
+        LOG_CRIT("Derivative of the Hamiltonian with respect to entry %u is nan", entry);
         return false;
     }
     return true;
@@ -347,22 +340,22 @@ bool takeDerivatives(const REAL8 values[14], SpinEOBParams *params, RvecParts &s
     // 6. Position derivatives at fixed physical momentum (its tortoise factor
     //    only in the quartic radial term), then momentum derivatives of the
     //    tortoise-momentum Hamiltonian refitted at every evaluation.
-    //    None of them varies a spin: the adapter takes the spin combinations
-    //    formed here once.
+    //    None of them varies a spin: the spins and their combinations are
+    //    set up once for the six.
     double adapterSK[3], adapterSS[3];
     massScaledSigmas(params, values + 6, values + 9, adapterSK, adapterSS);
+    FixedSpinDerivative fixedSpins(params, values + 6, values + 9, adapterSK, adapterSS);
     for (uint32_t i = 0; i < 6; ++i) {
-        HamiltonianDerivArgs args{nullptr, params, i, adapterSK, adapterSS};
         bool ok;
         if (i < 3) {
-            args.values = s.state;
+            fixedSpins.start(s.state, i);
             params->tortoise = 2;
-            ok = centralDifference(GSLSpinPrecHamiltonianWrapperForRvecDerivs, &args, values[i], &s.g[i]);
+            ok = centralDifference(GSLSpinPrecHamiltonianWrapperForRvecDerivs, &fixedSpins, i, values[i], &s.g[i]);
             params->tortoise = 1;
         } else {
             local.updateCoeffs = 1;
-            args.values = values;
-            ok = centralDifference(GSLSpinPrecHamiltonianWrapperForRvecDerivs, &args, values[i], &s.g[i]);
+            fixedSpins.start(values, i);
+            ok = centralDifference(GSLSpinPrecHamiltonianWrapperForRvecDerivs, &fixedSpins, i, values[i], &s.g[i]);
         }
         if (!ok) {
             params->hamCoeffs = saved;
@@ -603,7 +596,7 @@ double precessingFrequency(const REAL8 values[14], SpinEOBParams *params, bool k
     // 7. omega = dH/dp_phi.
     PolarArgs args{{polar, params, 5}, polarParts(polar, params)};
     double omega = 0.0;
-    if (!centralDifference(GSLSpinPrecHamiltonianWrapperFordHdpphi, &args.args, pphi, &omega))
+    if (!centralDifference(GSLSpinPrecHamiltonianWrapperFordHdpphi, &args.args, args.args.varyParam, pphi, &omega))
         return REAL8FailNaN();
     if (memo)
         memo->remember(key, parts.g + 3, omega);
