@@ -250,11 +250,10 @@ int precessingRates(const double values[], double dvalues[], SpinEOBParams *para
     // Step 2: the twelve partial derivatives of H/eta; each Hamiltonian
     // evaluation refits its coefficients from the spins it is given.
     const int savedUpdate = hc->updateCoeffs;
-    // The position and momentum derivatives keep the spins of the state: the
-    // spins as the Hamiltonian takes them and their combinations from step 1
-    // are set up once for the six of them.
-    FixedSpinDerivative fixedSpins(params, S1n, S2n, sKerr, sStar);
-    HamiltonianDerivArgs args{values, params, 0};
+    // One record for the twelve derivatives: the spins as the Hamiltonian
+    // takes them and their combinations are formed once and, while a spin
+    // component varies, again for that component only.
+    PrecessingDerivative derivative(params, values);
     double dH[12];
     for (int k = 0; k < 12; ++k) {
         hc->updateCoeffs = 1;
@@ -263,20 +262,12 @@ int precessingRates(const double values[], double dvalues[], SpinEOBParams *para
             h = 0.002 * mu1 * mu1;
         else if (k >= 9)
             h = 0.002 * mu2 * mu2;
+        const double *state = k < 3 ? stateOrdinary : values;
+        derivative.start(state, uint32_t(k));
         gsl_function F;
-        double x0;
-        if (k < 6) {
-            const double *state = k < 3 ? stateOrdinary : values;
-            fixedSpins.start(state, uint32_t(k));
-            F.function = GSLSpinPrecHamiltonianWrapperFixedSpins;
-            F.params = &fixedSpins;
-            x0 = state[k];
-        } else {
-            args.varyParam = uint32_t(k);
-            F.function = GSLSpinPrecHamiltonianWrapper;
-            F.params = &args;
-            x0 = values[k];
-        }
+        F.function = GSLSpinPrecHamiltonianWrapperOfDerivative;
+        F.params = &derivative;
+        const double x0 = state[k];
         if (k < 3)
             params->tortoise = 2;
         const bool ok = centralDerivative(&F, x0, h, &dH[k]);

@@ -120,11 +120,11 @@ double GSLSpinPrecHamiltonianWrapper(double x, void *args)
     return reducedOrFail(H, params->eta);
 }
 
-// The same evaluation when the spins stay fixed: what they give was formed
-// once for the derivative (spins in units of M^2 times (mu1 + mu2)^2).
-double GSLSpinPrecHamiltonianWrapperFixedSpins(double x, void *args)
+// The same evaluation on a PrecessingDerivative made from the state, which
+// keeps what the entries that do not vary give.
+double GSLSpinPrecHamiltonianWrapperOfDerivative(double x, void *args)
 {
-    auto *d = static_cast<FixedSpinDerivative *>(args);
+    auto *d = static_cast<PrecessingDerivative *>(args);
     if (!d->vary(x))
         return REAL8FailNaN();
     if (std::isnan(d->a)) {

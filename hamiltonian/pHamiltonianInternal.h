@@ -25,24 +25,31 @@ struct HamiltonianDerivArgs {
     uint32_t varyParam;
 };
 
-// A derivative of the precessing Hamiltonian in a position or momentum entry
-// (index below 6) with the spins held fixed. The state is copied once per
-// derivative and the vectors the Hamiltonian reads are views into this
-// record, so an evaluation only replaces the varied entry: the other entries,
-// the spins as the Hamiltonian takes them, their combinations sigmaKerr and
-// sigmaStar and the Kerr parameter a = |sigmaKerr| are what every evaluation
-// of the derivative would otherwise form again. The views point into the
-// record itself, so it is neither copied nor moved.
-struct FixedSpinDerivative {
+// A derivative of the precessing Hamiltonian in one entry of the state
+// (x, pT, S1, S2). The state is copied once per derivative and the vectors
+// the Hamiltonian reads are views into this record, so an evaluation replaces
+// only the varied entry and, for a spin component, that component of the
+// spin as the Hamiltonian takes it, of sigmaKerr and of sigmaStar (each
+// component depends on the same component of the spins alone) and the Kerr
+// parameter a = |sigmaKerr|. Everything else is what every evaluation of the
+// derivative would otherwise form again. The views point into the record
+// itself, so it is neither copied nor moved.
+struct PrecessingDerivative {
     SpinEOBParams *params;
     uint32_t varyParam = 0;
     double state[12] = {};
     double spin1[3], spin2[3], sigmaKerr[3], sigmaStar[3];
     double a;
+    // Spin entries may vary only when the record knows how the spins enter:
+    // the mass fractions and the spin factor (mu1 + mu2)^2.
+    bool spinsMayVary = false;
+    double mu1 = 0.0, mu2 = 0.0, spinScale = 0.0;
     REAL8Vector xV{3, state}, pV{3, state + 3}, S1V{3, spin1}, S2V{3, spin2}, sKV{3, sigmaKerr}, sSV{3, sigmaStar};
 
-    FixedSpinDerivative(SpinEOBParams *p, const double S1[3], const double S2[3], const double sK[3],
-                        const double sS[3])
+    // Spins S1, S2 and their combinations handed over as the Hamiltonian
+    // takes them; only position and momentum entries may vary.
+    PrecessingDerivative(SpinEOBParams *p, const double S1[3], const double S2[3], const double sK[3],
+                         const double sS[3])
         : params(p)
     {
         for (int i = 0; i < 3; ++i) {
@@ -51,26 +58,74 @@ struct FixedSpinDerivative {
             sigmaKerr[i] = sK[i];
             sigmaStar[i] = sS[i];
         }
-        a = std::sqrt(sigmaKerr[0] * sigmaKerr[0] + sigmaKerr[1] * sigmaKerr[1] + sigmaKerr[2] * sigmaKerr[2]);
+        setKerrParameter();
     }
-    FixedSpinDerivative(const FixedSpinDerivative &) = delete;
-    FixedSpinDerivative &operator=(const FixedSpinDerivative &) = delete;
 
-    // The next derivative: entry k of the first 12 values.
+    // The spins of the state values[6..11] (units of M^2) taken as the
+    // equations of motion hand them to the Hamiltonian: times (mu1 + mu2)^2,
+    // with sigmaStar formed from the mass fractions. Every entry may vary.
+    PrecessingDerivative(SpinEOBParams *p, const double values[12]) : params(p), spinsMayVary(true)
+    {
+        const double mTotal = p->m1 + p->m2;
+        mu1 = p->m1 / mTotal;
+        mu2 = p->m2 / mTotal;
+        spinScale = (mu1 + mu2) * (mu1 + mu2);
+        for (int i = 0; i < 3; ++i) {
+            spin1[i] = values[6 + i] * spinScale;
+            spin2[i] = values[9 + i] * spinScale;
+        }
+        eob::sigmaKerrOf(values + 6, values + 9, sigmaKerr);
+        eob::sigmaStarOf(mu1, mu2, values + 6, values + 9, sigmaStar);
+        setKerrParameter();
+    }
+    PrecessingDerivative(const PrecessingDerivative &) = delete;
+    PrecessingDerivative &operator=(const PrecessingDerivative &) = delete;
+
+    // The next derivative: entry k of the 12 values, whose spins are those the
+    // record was made for (a spin component the previous derivative varied is
+    // formed again from them).
     void start(const double values[12], uint32_t k)
     {
         std::memcpy(state, values, sizeof state);
+        if (varyParam >= 6 && spinsMayVary)
+            spinComponentFromState(varyParam);
         varyParam = k;
     }
 
-    // The state with the varied entry replaced by x; false for a spin entry,
-    // whose combinations this record does not re-form.
+    // The state with the varied entry replaced by x; false for an entry the
+    // record cannot vary.
     bool vary(double x)
     {
-        if (varyParam >= 6)
+        if (varyParam < 6) {
+            state[varyParam] = x;
+            return true;
+        }
+        if (!spinsMayVary || varyParam >= 12)
             return false;
         state[varyParam] = x;
+        spinComponentFromState(varyParam);
         return true;
+    }
+
+  private:
+    // What spin entry k (6 to 11) of the state enters: its component of the
+    // spin, of sigmaKerr and of sigmaStar, and a.
+    void spinComponentFromState(uint32_t k)
+    {
+        const uint32_t j = (k - 6) % 3;
+        const double s1 = state[6 + j], s2 = state[9 + j];
+        if (k < 9)
+            spin1[j] = s1 * spinScale;
+        else
+            spin2[j] = s2 * spinScale;
+        sigmaKerr[j] = eob::sigmaKerrComponent(s1, s2);
+        sigmaStar[j] = eob::sigmaStarComponent(mu1, mu2, s1, s2);
+        setKerrParameter();
+    }
+
+    void setKerrParameter()
+    {
+        a = std::sqrt(sigmaKerr[0] * sigmaKerr[0] + sigmaKerr[1] * sigmaKerr[1] + sigmaKerr[2] * sigmaKerr[2]);
     }
 };
 
@@ -93,7 +148,7 @@ double GSLSpinHamiltonianWrapper(double x, void *args);            // x, p, S1, 
 double GSLSpinAlignedHamiltonianWrapper(double x, void *args);     // x, p
 double GSLSpinAlignedHamiltonianWrapper_SA(double x, void *args);  // (r, -, -, prT, pphi/r, -)
 double GSLSpinPrecHamiltonianWrapper(double x, void *args);        // x, pT, S1, S2 (M^2 spins)
-double GSLSpinPrecHamiltonianWrapperFixedSpins(double x, void *args); // a FixedSpinDerivative
+double GSLSpinPrecHamiltonianWrapperOfDerivative(double x, void *args); // a PrecessingDerivative
 
 namespace eob {
 

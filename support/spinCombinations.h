@@ -6,18 +6,28 @@
 
 namespace eob {
 
-// sigmaKerr = S1 + S2, in the unit of the spins given.
+// One component of sigmaKerr = S1 + S2 and of sigma* = (m2/m1) S1 + (m1/m2) S2
+// from the same component of the spins, in the unit of the spins given.
+inline double sigmaKerrComponent(double s1, double s2)
+{
+    return s1 + s2;
+}
+
+inline double sigmaStarComponent(double m1, double m2, double s1, double s2)
+{
+    return (m2 / m1) * s1 + (m1 / m2) * s2;
+}
+
 inline void sigmaKerrOf(const double S1[3], const double S2[3], double out[3])
 {
     for (int i = 0; i < 3; ++i)
-        out[i] = S1[i] + S2[i];
+        out[i] = sigmaKerrComponent(S1[i], S2[i]);
 }
 
-// sigma* = (m2/m1) S1 + (m1/m2) S2, in the unit of the spins given.
 inline void sigmaStarOf(double m1, double m2, const double S1[3], const double S2[3], double out[3])
 {
     for (int i = 0; i < 3; ++i)
-        out[i] = (m2 / m1) * S1[i] + (m1 / m2) * S2[i];
+        out[i] = sigmaStarComponent(m1, m2, S1[i], S2[i]);
 }
 
 } // namespace eob

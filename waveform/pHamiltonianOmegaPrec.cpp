@@ -58,11 +58,11 @@ void massScaledSigmas(const SpinEOBParams *params, const double S1[3], const dou
     VekSimIMRSpinEOBCalculateSigmaStar(&sSV, params->m1, params->m2, &S1m, &S2m);
 }
 
-// H/eta at the Cartesian state (x, p, S1, S2) of a FixedSpinDerivative,
+// H/eta at the Cartesian state (x, p, S1, S2) of a PrecessingDerivative,
 // spins in units of M^2.
 double GSLSpinPrecHamiltonianWrapperForRvecDerivs(double x, void *args)
 {
-    auto *d = static_cast<FixedSpinDerivative *>(args);
+    auto *d = static_cast<PrecessingDerivative *>(args);
     const SpinEOBParams *params = d->params;
     if (!d->vary(x))
         return REAL8FailNaN();
@@ -344,7 +344,7 @@ bool takeDerivatives(const REAL8 values[14], SpinEOBParams *params, RvecParts &s
     //    set up once for the six.
     double adapterSK[3], adapterSS[3];
     massScaledSigmas(params, values + 6, values + 9, adapterSK, adapterSS);
-    FixedSpinDerivative fixedSpins(params, values + 6, values + 9, adapterSK, adapterSS);
+    PrecessingDerivative fixedSpins(params, values + 6, values + 9, adapterSK, adapterSS);
     for (uint32_t i = 0; i < 6; ++i) {
         bool ok;
         if (i < 3) {

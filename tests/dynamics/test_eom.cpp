@@ -220,6 +220,40 @@ TEST(PrecessingEquationsOfMotion, IgnoringTheFluxIsTheConservativeTwin)
         EXPECT_EQ(diss[i], twin[i]) << i;
 }
 
+TEST(PrecessingEquationsOfMotion, SpinRatesAreTheSingleSpinDerivativesBitForBit)
+{
+    // The rates take the twelve derivatives in turn on one record that keeps
+    // what the unvaried entries give; each must equal the derivative taken on
+    // its own, whatever spin component the one before varied. M = 32 and
+    // dyadic spins make the solar-mass^2 state of the single derivatives
+    // exact.
+    Params params = makeDriverRun(24.0, 8.0, {0.5, -0.25, 0.375}, {-0.125, 0.75, 0.25});
+    SpinEOBParams *p = params.get();
+    const double M2 = 32.0 * 32.0;
+    const double r = 14.0, pphi = r / std::sqrt(r - 3.0);
+    State14 y = {r, 0.5, -0.25, -0.002, pphi / r * std::cos(0.3), pphi / r * std::sin(0.3), 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        y[6 + i] = p->s1Vec->data[i];
+        y[9 + i] = p->s2Vec->data[i];
+    }
+    const State14 d = precessingRates(VekSpinPrecHcapNumericalDerivative_Conserve, p, y);
+
+    double solar[14];
+    for (int i = 0; i < 14; ++i)
+        solar[i] = (i >= 6 && i < 12) ? y[i] * M2 : y[i];
+    double dH[12];
+    for (int k = 6; k < 12; ++k) {
+        dH[k] = VekSpinPrecHcapNumDerivWRTParam(k, solar, p);
+        ASSERT_EQ(solar[k] / M2, y[k]);
+    }
+    for (int body = 0; body < 2; ++body) {
+        const double *g = dH + 6 + 3 * body, *S = y.data() + 6 + 3 * body;
+        const double rate[3] = {g[1] * S[2] - g[2] * S[1], g[2] * S[0] - g[0] * S[2], g[0] * S[1] - g[1] * S[0]};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(d[6 + 3 * body + i], p->eta * rate[i]) << body << " " << i;
+    }
+}
+
 TEST(PrecessingEquationsOfMotion, RecordIsRefreshedForTheStateAndTortoiseEndsAtOne)
 {
     GenericBinary b;
