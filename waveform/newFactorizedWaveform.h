@@ -151,6 +151,12 @@ bool tailModulus(int l, double khat, bool withErrorText, double *tail);
  * modes whose khat repeat). */
 double tailRoot(double khat);
 bool tailModulusOfRoot(int l, double khat, double root, bool withErrorText, double *tail);
+/* The product prod_{j=1..l} (j^2 + 4 khat^2) of |T_lm| from the product up
+ * to j = first - 1 (1 for first = 1), multiplied on in the same order. */
+double tailProductFrom(int first, int l, double khat, double product);
+/* |T_lm| from its root and its product, false (message as above) when l!
+ * fails. */
+bool tailModulusOfProduct(int l, double root, double product, bool withErrorText, double *tail);
 
 /* What the modes of one state share in a sum over modes (the energy flux),
  * each formed by the same expression the first time a mode asks for it
@@ -169,6 +175,9 @@ public:
     double khat(int m) const { return Hreal_ * (m * p_.v3); }
     double eulerLog(int m);
     double tailRoot(int m);
+    // |T_lm| as tailModulusOfRoot forms it; the product of mode (l, m) goes on
+    // from that of the last l asked for with this m when it is smaller.
+    bool tailModulus(int l, int m, bool withErrorText, double *tail);
     double nonKeplerVelocity(double r, double K);
     double newtonianPower(double x, int l, int m);
 
@@ -176,7 +185,8 @@ private:
     static constexpr int kSlots = kMaxL + 2;
     double v_, Hreal_;
     VelocityPowers p_;
-    double log_[kSlots], root_[kSlots], power_[kSlots];
+    double log_[kSlots], root_[kSlots], power_[kSlots], product_[kSlots];
+    int productL_[kSlots] = {};
     bool haveLog_[kSlots] = {}, haveRoot_[kSlots] = {}, havePower_[kSlots] = {};
     double x_ = 0.0, r_ = 0.0, K_ = 0.0, vPhi_ = 0.0;
     bool haveX_ = false, haveVPhi_ = false;

@@ -168,7 +168,7 @@ int eccentricModeTable(COMPLEX16 *hlmTable, const REAL8Vector *values, const REA
                 return -1;
             const double source = facmodes::sourceTerm(l, m, eta, Hreal, v, pphi);
             double tail;
-            if (!facmodes::tailModulusOfRoot(l, shared.khat(m), shared.tailRoot(m), false, &tail))
+            if (!shared.tailModulus(l, m, false, &tail))
                 return -1;
             cplx E;
             if (eccentricResidual(&E, params, eta, l, m, v, r, vPhi, Hreal * p.v3, shared.eulerLog(m), rdot, rOmega,

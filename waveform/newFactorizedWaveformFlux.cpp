@@ -36,7 +36,7 @@ int fluxMode(COMPLEX16 *h, double pphi, double x, int l, int m, facmodes::Shared
     const double source = facmodes::sourceTerm(l, m, eta, shared.Hreal(), shared.v(), pphi);
 
     double tail;
-    if (!facmodes::tailModulusOfRoot(l, shared.khat(m), shared.tailRoot(m), withErrorText, &tail))
+    if (!shared.tailModulus(l, m, withErrorText, &tail))
         return -1;
 
     const facmodes::ModePolynomials poly = facmodes::modePolynomials(*params->hCoeffs, l, m, shared.powers(), eL, set);

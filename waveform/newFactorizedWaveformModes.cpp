@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <array>
 #include <complex>
 
 namespace {
@@ -45,9 +46,26 @@ void logGslFailure(bool withErrorText, int status)
         LOG_CRIT("Error in GSL function");
 }
 
-// l! for 2 <= l <= 8 (the library refuses only l > 170).
+// 0! to 20!, each exactly representable (below 2^53 times a power of two),
+// so they are the values the numerical library's own table gives.
+constexpr auto kFactorials = [] {
+    std::array<double, 21> f{};
+    double value = 1.0;
+    for (int n = 0; n <= 20; ++n) {
+        if (n > 0)
+            value *= n;
+        f[n] = value;
+    }
+    return f;
+}();
+
+// l! (the library refuses only l > 170).
 bool factorial(int l, bool withErrorText, double *out)
 {
+    if (l >= 0 && l < (int)kFactorials.size()) {
+        *out = kFactorials[l];
+        return true;
+    }
     gsl_sf_result fact;
     const int status = gsl_sf_fact_e((unsigned)l, &fact);
     if (status != GSL_SUCCESS) {
@@ -354,16 +372,25 @@ double tailRoot(double khat)
     return std::sqrt(kFourPi * khat / (1.0 - std::exp(-kFourPi * khat)));
 }
 
-bool tailModulusOfRoot(int l, double khat, double root, bool withErrorText, double *tail)
+double tailProductFrom(int first, int l, double khat, double product)
+{
+    for (int j = first; j <= l; ++j)
+        product *= (double)(j * j) + 4.0 * khat * khat;
+    return product;
+}
+
+bool tailModulusOfProduct(int l, double root, double product, bool withErrorText, double *tail)
 {
     double lFact;
     if (!factorial(l, withErrorText, &lFact))
         return false;
-    double product = 1.0;
-    for (int j = 1; j <= l; ++j)
-        product *= (double)(j * j) + 4.0 * khat * khat;
     *tail = root / lFact * std::sqrt(product);
     return true;
+}
+
+bool tailModulusOfRoot(int l, double khat, double root, bool withErrorText, double *tail)
+{
+    return tailModulusOfProduct(l, root, tailProductFrom(1, l, khat, 1.0), withErrorText, tail);
 }
 
 bool tailModulus(int l, double khat, bool withErrorText, double *tail)
@@ -553,6 +580,15 @@ double SharedModeTerms::tailRoot(int m)
         haveRoot_[m] = true;
     }
     return root_[m];
+}
+
+bool SharedModeTerms::tailModulus(int l, int m, bool withErrorText, double *tail)
+{
+    const int done = productL_[m] < l ? productL_[m] : 0;
+    const double product = tailProductFrom(done + 1, l, khat(m), done > 0 ? product_[m] : 1.0);
+    product_[m] = product;
+    productL_[m] = l;
+    return tailModulusOfProduct(l, tailRoot(m), product, withErrorText, tail);
 }
 
 double SharedModeTerms::nonKeplerVelocity(double r, double K)
