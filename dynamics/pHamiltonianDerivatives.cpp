@@ -29,6 +29,7 @@
 #include "waveform/pEnergyFlux.h"
 #include "waveform/pEnergyFluxEcc.h"
 #include "waveform/pFactorizedWaveform.h"
+#include "waveform/pHamiltonianOmegaPrec.h"
 
 #include <gsl/gsl_deriv.h>
 #include <gsl/gsl_errno.h>
@@ -329,12 +330,24 @@ int precessingRates(const double values[], double dvalues[], SpinEOBParams *para
         params->sigmaKerr->data[i] = sKerr[i];
     }
     params->a = a;
-    if (get_VersionFlag() == 3)
-        EccPrec_CalcSpinPrecFacWaveformCoefficients(params->hCoeffs, mu1, mu2, eta, tplspin, chiS, chiA, chiS_r,
-                                                    chiS_lam, chiS_LN, chiA_r, chiA_lam, chiA_LN, kEccPrecFacVersion);
-    else
-        VekSimIMREOBCalcSpinPrecFacWaveformCoefficients(params->hCoeffs, mu1, mu2, eta, tplspin, chiS, chiA,
-                                                        kHamVersion);
+    const auto fillWaveformCoefficients = [&] {
+        if (get_VersionFlag() == 3)
+            EccPrec_CalcSpinPrecFacWaveformCoefficients(params->hCoeffs, mu1, mu2, eta, tplspin, chiS, chiA, chiS_r,
+                                                        chiS_lam, chiS_LN, chiA_r, chiA_lam, chiA_LN,
+                                                        kEccPrecFacVersion);
+        else
+            VekSimIMREOBCalcSpinPrecFacWaveformCoefficients(params->hCoeffs, mu1, mu2, eta, tplspin, chiS, chiA,
+                                                            kHamVersion);
+    };
+    // With precessing spins the flux takes its non-Keplerian coefficient from
+    // the orbital frequency at this state, which refills the waveform
+    // coefficients before any mode reads them: the fill here would be
+    // overwritten unread. It is made after the flux only when the flux did not
+    // get as far (the record then ends as it always did).
+    const bool fluxRefills = kWithFlux && params->ignorflux == 0 && !params->alignedSpins;
+    const uint64_t refillsBefore = eob::waveformCoefficientRefills();
+    if (!fluxRefills)
+        fillWaveformCoefficients();
     VekSimIMRCalculateSpinPrecEOBHCoeffs_v2(hc, eta, a, chi, kHamVersion, params->hyperParams);
 
     // Step 8: Hamiltonian value for the flux.
@@ -355,6 +368,8 @@ int precessingRates(const double values[], double dvalues[], SpinEOBParams *para
             flux = VekInspiralPrecSpinFactorizedFlux(&polV, &cartV, params->nqcCoeffs, omega, rDot, omega * r,
                                                      params, H, kFluxLMax, 4) /
                    eta;
+            if (fluxRefills && eob::waveformCoefficientRefills() == refillsBefore)
+                fillWaveformCoefficients();
         } else if (params->ignorflux != 1) {
             LOG_CRIT("Wrong ignorflux option in VekSpinPrecHcapNumericalDerivative!");
             return -1;

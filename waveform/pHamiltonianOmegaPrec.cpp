@@ -411,6 +411,8 @@ void fillWaveformCoefficients(const REAL8 values[14], SpinEOBParams *params, con
                                                               kCoeffVersion);
 }
 
+thread_local uint64_t t_waveformRefills = 0;
+
 // Steps 8 to 11: the record takes the spins of the state and the coefficients
 // refilled for them (the factorized-waveform coefficients, from s.n and the
 // velocity, only when fillWaveform is set).
@@ -426,8 +428,10 @@ void refreshRecord(const REAL8 values[14], SpinEOBParams *params, const RvecPart
     params->a = s.a;
 
     // 8, 11. Refill the factorized-waveform and Hamiltonian coefficients.
-    if (fillWaveform)
+    if (fillWaveform) {
         fillWaveformCoefficients(values, params, s);
+        ++t_waveformRefills;
+    }
     (void)VekSimIMRCalculateSpinPrecEOBHCoeffs_v2(params->hamCoeffs, params->eta, s.a, s.S_con, kCoeffVersion,
                                                   params->hyperParams);
 }
@@ -608,6 +612,11 @@ double precessingFrequency(const REAL8 values[14], SpinEOBParams *params, bool k
 EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBCalcOmega(const REAL8 values[14], SpinEOBParams *params)
 {
     return precessingFrequency(values, params, false);
+}
+
+uint64_t eob::waveformCoefficientRefills()
+{
+    return t_waveformRefills;
 }
 
 REAL8 eob::precessingFrequencyKeepingWaveformCoefficients(const REAL8 values[14], SpinEOBParams *params)

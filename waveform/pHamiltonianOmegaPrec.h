@@ -102,6 +102,13 @@ private:
  * coefficients their stage filled. Exported for the tests only. */
 EOB_EXPORT REAL8 precessingFrequencyKeepingWaveformCoefficients(const REAL8 values[14], SpinEOBParams *params);
 
+/* How many times on this thread VekSpinPrecHcapRvecDerivative and
+ * VekSimIMRSpinPrecEOBCalcOmega have refilled a factorized-waveform
+ * coefficient record (a count that only grows): a caller whose own fill an
+ * evaluation overwrites before anything reads it can tell whether the
+ * evaluation got that far. */
+uint64_t waveformCoefficientRefills();
+
 } // namespace eob
 #endif
 

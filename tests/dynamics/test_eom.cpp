@@ -15,10 +15,13 @@
 #include "pRK4pdeIntegrator.h"
 #include "waveform/pEnergyFlux.h"
 #include "waveform/pFactorizedWaveform.h"
+#include "waveform/pHamiltonianOmegaPrec.h"
+#include "failValue.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -272,6 +275,29 @@ TEST(PrecessingEquationsOfMotion, RecordIsRefreshedForTheStateAndTortoiseEndsAtO
         EXPECT_EQ(p->sigmaKerr->data[i], y[6 + i] + y[9 + i]);
     }
     EXPECT_DOUBLE_EQ(p->a, norm({y[6] + y[9], y[7] + y[10], y[8] + y[11]}));
+}
+
+TEST(PrecessingEquationsOfMotion, TheWaveformCoefficientsLeftAreThoseOfTheFluxFrequencyOrTheRatesOwn)
+{
+    // With the flux, the orbital frequency behind its non-Keplerian
+    // coefficient refills the factorized-waveform coefficients for the state,
+    // and the record keeps them; without it the rates fill them themselves
+    // (from the mass fractions: not the same bits).
+    GenericBinary b;
+    SpinEOBParams *p = b.params.get();
+    auto coefficients = [&] { return *p->hCoeffs; };
+    precessingRates(VekSpinPrecHcapNumericalDerivative, p, b.state);
+    const FacWaveformCoefficients withFlux = coefficients();
+    ASSERT_FALSE(IsREAL8FailNaN(VekSimIMRSpinPrecEOBCalcOmega(b.state.data(), p)));
+    const FacWaveformCoefficients ofFrequency = coefficients();
+    EXPECT_EQ(std::memcmp(&withFlux, &ofFrequency, sizeof withFlux), 0);
+
+    precessingRates(VekSpinPrecHcapNumericalDerivative_Conserve, p, b.state);
+    const FacWaveformCoefficients own = coefficients();
+    EXPECT_NE(std::memcmp(&own, &ofFrequency, sizeof own), 0);
+    p->ignorflux = 1;
+    precessingRates(VekSpinPrecHcapNumericalDerivative, p, b.state);
+    EXPECT_EQ(std::memcmp(p->hCoeffs, &own, sizeof own), 0);
 }
 
 TEST(PrecessingEquationsOfMotion, PhaseRatesSplitTheOrbitalFrequency)
