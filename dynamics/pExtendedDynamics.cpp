@@ -50,16 +50,22 @@ struct Sample {
 
 // Steps 2.1 to 2.4 of a build for sample i: the conservative Hamilton
 // equations, the kinematic and spin rows, the coefficient refresh and the
-// Hamiltonian. False when a service fails.
+// Hamiltonian. False when a service fails. The conservative equations refill
+// the factorized-waveform coefficients for the sample, which nothing here
+// reads and the next sample's refill overwrites: only the refill of the last
+// sample, which the record keeps, is made (fillWaveform).
 bool fillSample(SEOBdynamics *dyn, const double *data, UINT4 stride, UINT4 i, int flagZframe,
-                SpinEOBParams *params, Sample &s)
+                SpinEOBParams *params, bool fillWaveform, Sample &s)
 {
     for (int k = 0; k < kStateDim; ++k)
         s.state[k] = data[size_t(k + 1) * stride + i];
     // The service writes only the position and momentum rates; the rest of
     // the buffer is defined rather than left to chance.
     std::memset(s.rates, 0, sizeof s.rates);
-    if (VekSpinPrecHcapRvecDerivative(0.0, s.state, s.rates, params) != 0)
+    const int status = fillWaveform
+                           ? VekSpinPrecHcapRvecDerivative(0.0, s.state, s.rates, params)
+                           : eob::precessingRvecDerivativeKeepingWaveformCoefficients(s.state, s.rates, params);
+    if (status != 0)
         return false;
 
     const double *x = s.state, *p = s.state + 3, *S1 = s.state + 6, *S2 = s.state + 9;
@@ -163,7 +169,10 @@ int buildExtended(SEOBdynamics **out, REAL8Array *array, int N, SpinEOBParams *p
 
     Sample s;
     for (UINT4 i = 0; i < n; ++i) {
-        if (!fillSample(dyn, array->data, stride, i, flagZframe, params, s)) {
+        // The conservative builder's flux reads the waveform coefficients of
+        // every sample.
+        const bool fillWaveform = kind == Builder::Conserve || i + 1 == n;
+        if (!fillSample(dyn, array->data, stride, i, flagZframe, params, fillWaveform, s)) {
             DestroySEOBdynamics(dyn);
             return -1;
         }

@@ -614,6 +614,13 @@ EOB_EXPORT REAL8 VekSimIMRSpinPrecEOBCalcOmega(const REAL8 values[14], SpinEOBPa
     return precessingFrequency(values, params, false);
 }
 
+int eob::precessingRvecDerivativeKeepingWaveformCoefficients(const REAL8 values[14], REAL8 dvalues[14],
+                                                              SpinEOBParams *params)
+{
+    RvecParts parts;
+    return rvecDerivative(values, dvalues, params, parts, false);
+}
+
 uint64_t eob::waveformCoefficientRefills()
 {
     return t_waveformRefills;

@@ -102,6 +102,12 @@ private:
  * coefficients their stage filled. Exported for the tests only. */
 EOB_EXPORT REAL8 precessingFrequencyKeepingWaveformCoefficients(const REAL8 values[14], SpinEOBParams *params);
 
+/* VekSpinPrecHcapRvecDerivative that leaves the factorized-waveform
+ * coefficient record as it is, on every path: for a caller that overwrites
+ * those coefficients before anything reads them. */
+int precessingRvecDerivativeKeepingWaveformCoefficients(const REAL8 values[14], REAL8 dvalues[14],
+                                                         SpinEOBParams *params);
+
 /* How many times on this thread VekSpinPrecHcapRvecDerivative and
  * VekSimIMRSpinPrecEOBCalcOmega have refilled a factorized-waveform
  * coefficient record (a count that only grows): a caller whose own fill an

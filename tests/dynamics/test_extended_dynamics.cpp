@@ -15,9 +15,11 @@
 #include "waveform/pHamiltonianOmegaPrec.h"
 #include "myAlloc.h"
 #include "waveform/pEnergyFluxEcc.h"
+#include "waveform/facWaveformCoefficients.h"
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -255,6 +257,14 @@ TEST_F(ExtendedDynamics, TheRecordKeepsTheLastSampleAndTheFrameSwitchPicksTheAxi
         EXPECT_DOUBLE_EQ(p->sigmaKerr->data[k], s1[size_t(6 + k)] + s1[size_t(9 + k)]);
     }
     EXPECT_DOUBLE_EQ(p->a, norm({s1[6] + s1[9], s1[7] + s1[10], s1[8] + s1[11]}));
+    // The factorized-waveform coefficients are those the conservative
+    // equations fill for the last sample.
+    const FacWaveformCoefficients kept = *p->hCoeffs;
+    State rates{};
+    ASSERT_EQ(VekSpinPrecHcapRvecDerivative(0.0, s0.data(), rates.data(), p), 0);
+    EXPECT_NE(std::memcmp(&kept, p->hCoeffs, sizeof kept), 0);
+    ASSERT_EQ(VekSpinPrecHcapRvecDerivative(0.0, s1.data(), rates.data(), p), 0);
+    EXPECT_EQ(std::memcmp(&kept, p->hCoeffs, sizeof kept), 0);
 
     const Vec3 x = part(s1, 0), S1 = part(s1, 6), S2 = part(s1, 9);
     const Vec3 L = cross(x, part(s1, 3)), LN = cross(x, {d->vx[1], d->vy[1], d->vz[1]});
