@@ -117,7 +117,8 @@ double eulerLog(int m, double v);
  *               short (3,3), (4,4), (5,5) amplitudes, and phases without
  *               delta44vh9 and with (5,5) limited to delta55vh3, delta55v5;
  *   AllModes    the all-modes flux evaluators: as SingleMode, but (2,1)
- *               f = f21v1 v + f21v3 v^3 (phases are not used). */
+ *               f = f21v1 v + f21v3 v^3, and no phases (delta stays 0:
+ *               the flux forms do not use them). */
 enum class PolynomialSet { Full, SingleMode, AllModes };
 
 struct ModePolynomials {

@@ -126,19 +126,23 @@ ModePolynomials modePolynomials(const FacWaveformCoefficients &c, int l, int m, 
     const double v = p.v, v2 = p.v2, v3 = p.v3, v4 = p.v4, v5 = p.v5, v6 = p.v6, v7 = p.v7, v8 = p.v8, v10 = p.v10;
     const double vh3 = p.vh3, vh4 = p.vh4, vh6 = p.vh6, vh7 = p.vh7, vh9 = p.vh9;
     const bool full = (set == PolynomialSet::Full);
+    // The flux evaluators read no phase: its polynomial is left at 0.
+    const bool withPhase = (set != PolynomialSet::AllModes);
 
     ModePolynomials q{0.0, 1.0, cplx(0.0, 0.0)};
     switch (l * 10 + m) {
     case 22:
-        q.delta = c.delta22vh3 * vh3 + c.delta22vh6 * vh6 + c.delta22vh9 * vh9 + c.delta22v5 * v5 +
-                  c.delta22v6 * v6 + c.delta22v8 * v8;
+        if (withPhase)
+            q.delta = c.delta22vh3 * vh3 + c.delta22vh6 * vh6 + c.delta22vh9 * vh9 + c.delta22v5 * v5 +
+                      c.delta22v6 * v6 + c.delta22v8 * v8;
         q.rho = 1.0 + c.rho22v2 * v2 + c.rho22v3 * v3 + c.rho22v4 * v4 + c.rho22v5 * v5 + c.rho22v6 * v6 +
                 c.rho22v6l * eL * v6 + c.rho22v7 * v7 + c.rho22v8 * v8 + c.rho22v8l * eL * v8 + c.rho22v10 * v10 +
                 c.rho22v10l * eL * v10;
         break;
     case 21:
-        q.delta = c.delta21vh3 * vh3 + c.delta21vh6 * vh6 + c.delta21vh7 * vh7 + c.delta21vh9 * vh9 +
-                  c.delta21v5 * v5 + c.delta21v7 * v7;
+        if (withPhase)
+            q.delta = c.delta21vh3 * vh3 + c.delta21vh6 * vh6 + c.delta21vh7 * vh7 + c.delta21vh9 * vh9 +
+                      c.delta21v5 * v5 + c.delta21v7 * v7;
         q.rho = 1.0 + c.rho21v1 * v + c.rho21v2 * v2 + c.rho21v3 * v3 + c.rho21v4 * v4 + c.rho21v5 * v5 +
                 c.rho21v6 * v6 + c.rho21v6l * eL * v6 + c.rho21v7 * v7 + c.rho21v7l * eL * v7 + c.rho21v8 * v8 +
                 c.rho21v8l * eL * v8 + c.rho21v10 * v10 + c.rho21v10l * eL * v10;
@@ -150,8 +154,9 @@ ModePolynomials modePolynomials(const FacWaveformCoefficients &c, int l, int m, 
             q.f = c.f21v1 * v + c.f21v3 * v3;
         break;
     case 33:
-        q.delta = c.delta33vh3 * vh3 + c.delta33vh6 * vh6 + c.delta33vh9 * vh9 + c.delta33v5 * v5 +
-                  c.delta33v7 * v7;
+        if (withPhase)
+            q.delta = c.delta33vh3 * vh3 + c.delta33vh6 * vh6 + c.delta33vh9 * vh9 + c.delta33v5 * v5 +
+                      c.delta33v7 * v7;
         if (full) {
             q.rho = 1.0 + c.rho33v2 * v2 + c.rho33v3 * v3 + c.rho33v4 * v4 + c.rho33v5 * v5 + c.rho33v6 * v6 +
                     c.rho33v6l * eL * v6 + c.rho33v7 * v7 + c.rho33v8 * v8 + c.rho33v8l * eL * v8 +
@@ -164,13 +169,15 @@ ModePolynomials modePolynomials(const FacWaveformCoefficients &c, int l, int m, 
         }
         break;
     case 32:
-        q.delta = c.delta32vh3 * vh3 + c.delta32vh4 * vh4 + c.delta32vh6 * vh6 + c.delta32vh9 * vh9;
+        if (withPhase)
+            q.delta = c.delta32vh3 * vh3 + c.delta32vh4 * vh4 + c.delta32vh6 * vh6 + c.delta32vh9 * vh9;
         q.rho = 1.0 + c.rho32v1 * v + c.rho32v2 * v2 + c.rho32v3 * v3 + c.rho32v4 * v4 + c.rho32v5 * v5 +
                 c.rho32v6 * v6 + c.rho32v6l * eL * v6 + c.rho32v8 * v8 + c.rho32v8l * eL * v8;
         break;
     case 31:
-        q.delta = c.delta31vh3 * vh3 + c.delta31vh6 * vh6 + c.delta31vh7 * vh7 + c.delta31vh9 * vh9 +
-                  c.delta31v5 * v5;
+        if (withPhase)
+            q.delta = c.delta31vh3 * vh3 + c.delta31vh6 * vh6 + c.delta31vh7 * vh7 + c.delta31vh9 * vh9 +
+                      c.delta31v5 * v5;
         q.rho = 1.0 + c.rho31v2 * v2 + c.rho31v3 * v3 + c.rho31v4 * v4 + c.rho31v5 * v5 + c.rho31v6 * v6 +
                 c.rho31v6l * eL * v6 + c.rho31v7 * v7 + c.rho31v8 * v8 + c.rho31v8l * eL * v8;
         q.f = c.f31v3 * v3;
@@ -178,7 +185,7 @@ ModePolynomials modePolynomials(const FacWaveformCoefficients &c, int l, int m, 
     case 44:
         if (full)
             q.delta = c.delta44vh3 * vh3 + c.delta44vh6 * vh6 + c.delta44vh9 * vh9 + c.delta44v5 * v5;
-        else
+        else if (withPhase)
             q.delta = c.delta44vh3 * vh3 + c.delta44vh6 * vh6 + c.delta44v5 * v5;
         if (full)
             q.rho = 1.0 + c.rho44v2 * v2 + c.rho44v3 * v3 + c.rho44v4 * v4 + c.rho44v5 * v5 + c.rho44v6 * v6 +
@@ -189,18 +196,21 @@ ModePolynomials modePolynomials(const FacWaveformCoefficients &c, int l, int m, 
                     c.rho44v6l * eL * v6;
         break;
     case 43:
-        q.delta = c.delta43vh3 * vh3 + c.delta43vh4 * vh4 + c.delta43vh6 * vh6;
+        if (withPhase)
+            q.delta = c.delta43vh3 * vh3 + c.delta43vh4 * vh4 + c.delta43vh6 * vh6;
         q.rho = 1.0 + c.rho43v1 * v + c.rho43v2 * v2 + c.rho43v4 * v4 + c.rho43v5 * v5 + c.rho43v6 * v6 +
                 c.rho43v6l * eL * v6;
         q.f = c.f43v1 * v;
         break;
     case 42:
-        q.delta = c.delta42vh3 * vh3 + c.delta42vh6 * vh6;
+        if (withPhase)
+            q.delta = c.delta42vh3 * vh3 + c.delta42vh6 * vh6;
         q.rho = 1.0 + c.rho42v2 * v2 + c.rho42v3 * v3 + c.rho42v4 * v4 + c.rho42v5 * v5 + c.rho42v6 * v6 +
                 c.rho42v6l * eL * v6;
         break;
     case 41:
-        q.delta = c.delta41vh3 * vh3 + c.delta41vh4 * vh4 + c.delta41vh6 * vh6;
+        if (withPhase)
+            q.delta = c.delta41vh3 * vh3 + c.delta41vh4 * vh4 + c.delta41vh6 * vh6;
         q.rho = 1.0 + c.rho41v1 * v + c.rho41v2 * v2 + c.rho41v4 * v4 + c.rho41v5 * v5 + c.rho41v6 * v6 +
                 c.rho41v6l * eL * v6;
         q.f = c.f41v1 * v;
@@ -213,73 +223,88 @@ ModePolynomials modePolynomials(const FacWaveformCoefficients &c, int l, int m, 
                     c.rho55v10l * eL * v10;
             q.f = c.f55v3 * v3 + c.f55v4 * v4 + c.f55v5c * v5;
         } else {
-            q.delta = c.delta55vh3 * vh3 + c.delta55v5 * v5;
+            if (withPhase)
+                q.delta = c.delta55vh3 * vh3 + c.delta55v5 * v5;
             q.rho = 1.0 + c.rho55v2 * v2 + c.rho55v3 * v3 + c.rho55v4 * v4 + c.rho55v5 * v5 + c.rho55v6 * v6;
         }
         break;
     case 54:
-        q.delta = c.delta54vh3 * vh3 + c.delta54vh4 * vh4;
+        if (withPhase)
+            q.delta = c.delta54vh3 * vh3 + c.delta54vh4 * vh4;
         q.rho = 1.0 + c.rho54v2 * v2 + c.rho54v3 * v3 + c.rho54v4 * v4;
         break;
     case 53:
-        q.delta = c.delta53vh3 * vh3;
+        if (withPhase)
+            q.delta = c.delta53vh3 * vh3;
         q.rho = 1.0 + c.rho53v2 * v2 + c.rho53v3 * v3 + c.rho53v4 * v4 + c.rho53v5 * v5;
         break;
     case 52:
-        q.delta = c.delta52vh3 * vh3 + c.delta52vh4 * vh4;
+        if (withPhase)
+            q.delta = c.delta52vh3 * vh3 + c.delta52vh4 * vh4;
         q.rho = 1.0 + c.rho52v2 * v2 + c.rho52v3 * v3 + c.rho52v4 * v4;
         break;
     case 51:
-        q.delta = c.delta51vh3 * vh3;
+        if (withPhase)
+            q.delta = c.delta51vh3 * vh3;
         q.rho = 1.0 + c.rho51v2 * v2 + c.rho51v3 * v3 + c.rho51v4 * v4 + c.rho51v5 * v5;
         break;
     case 66:
-        q.delta = c.delta66vh3 * vh3;
+        if (withPhase)
+            q.delta = c.delta66vh3 * vh3;
         q.rho = 1.0 + c.rho66v2 * v2 + c.rho66v3 * v3 + c.rho66v4 * v4;
         break;
     case 65:
-        q.delta = c.delta65vh3 * vh3;
+        if (withPhase)
+            q.delta = c.delta65vh3 * vh3;
         q.rho = 1.0 + c.rho65v2 * v2 + c.rho65v3 * v3;
         break;
     case 64:
-        q.delta = c.delta64vh3 * vh3;
+        if (withPhase)
+            q.delta = c.delta64vh3 * vh3;
         q.rho = 1.0 + c.rho64v2 * v2 + c.rho64v3 * v3 + c.rho64v4 * v4;
         break;
     case 63:
-        q.delta = c.delta63vh3 * vh3;
+        if (withPhase)
+            q.delta = c.delta63vh3 * vh3;
         q.rho = 1.0 + c.rho63v2 * v2 + c.rho63v3 * v3;
         break;
     case 62:
-        q.delta = c.delta62vh3 * vh3;
+        if (withPhase)
+            q.delta = c.delta62vh3 * vh3;
         q.rho = 1.0 + c.rho62v2 * v2 + c.rho62v3 * v3 + c.rho62v4 * v4;
         break;
     case 61:
-        q.delta = c.delta61vh3 * vh3;
+        if (withPhase)
+            q.delta = c.delta61vh3 * vh3;
         q.rho = 1.0 + c.rho61v2 * v2 + c.rho61v3 * v3;
         break;
     case 77:
-        q.delta = c.delta77vh3 * vh3;
+        if (withPhase)
+            q.delta = c.delta77vh3 * vh3;
         q.rho = 1.0 + c.rho77v2 * v2 + c.rho77v3 * v3;
         break;
     case 76:
         q.rho = 1.0 + c.rho76v2 * v2;
         break;
     case 75:
-        q.delta = c.delta75vh3 * vh3;
+        if (withPhase)
+            q.delta = c.delta75vh3 * vh3;
         q.rho = 1.0 + c.rho75v2 * v2 + c.rho75v3 * v3;
         break;
     case 74:
         q.rho = 1.0 + c.rho74v2 * v2;
         break;
     case 73:
-        q.delta = c.delta73vh3 * vh3;
+        if (withPhase)
+            q.delta = c.delta73vh3 * vh3;
         q.rho = 1.0 + c.rho73v2 * v2 + c.rho73v3 * v3;
         break;
     case 72:
         q.rho = 1.0 + c.rho72v2 * v2;
         break;
     case 71:
-        q.delta = c.delta71vh3 * vh3;
+        if (withPhase)
+            q.delta = c.delta71vh3 * vh3;
         q.rho = 1.0 + c.rho71v2 * v2 + c.rho71v3 * v3;
         break;
     case 88:
