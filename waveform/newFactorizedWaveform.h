@@ -82,6 +82,10 @@ EOB_EXPORT int VekSimIMRSpinEOBFluxGetSASpinFactorizedWaveform(COMPLEX16 *hlmTab
 EOB_END_DECLS
 
 #if defined(__cplusplus) && defined(EOBWAVE_INTERNAL)
+#include <array>
+#include <cmath>
+#include <complex>
+
 /* Library-internal machinery shared by the mode evaluators of every
  * generation (not exported; visible only inside the library and its tests). */
 namespace facmodes {
@@ -108,8 +112,14 @@ struct VelocityPowers {
 };
 VelocityPowers velocityPowers(double v, double Hreal);
 
+inline constexpr double kEulerGamma = 0.5772156649015329;
+inline constexpr double kFourPi = 12.566370614359172;
+
 /* eulerlog_m(v) = gamma_E + ln(2 m v). */
-double eulerLog(int m, double v);
+inline double eulerLog(int m, double v)
+{
+    return kEulerGamma + std::log(2.0 * m * v);
+}
 
 /* Which generation of the polynomial table is evaluated:
  *   Full        the complete polynomials (complex modes);
@@ -132,10 +142,23 @@ ModePolynomials modePolynomials(const FacWaveformCoefficients &c, int l, int m, 
                                 double eulerlog, PolynomialSet set);
 
 /* Source term: effective energy for l + m even, v pphi for l + m odd. */
-double sourceTerm(int l, int m, double eta, double Hreal, double v, double pphi);
+inline double sourceTerm(int l, int m, double eta, double Hreal, double v, double pphi)
+{
+    if ((l + m) % 2 == 0)
+        return 1.0 + (Hreal * Hreal - 1.0) / (2.0 * eta);
+    return v * pphi;
+}
 
 /* rho^l + f (f alone when eta is exactly 0.25 and m is odd). */
-std::complex<double> amplitude(int l, int m, double eta, double rho, std::complex<double> f);
+inline std::complex<double> amplitude(int l, int m, double eta, double rho, std::complex<double> f)
+{
+    if (eta == 0.25 && m % 2 == 1)
+        return f;
+    std::complex<double> a(1.0, 0.0);
+    for (int j = 0; j < l; ++j)
+        a *= rho;
+    return a + f;
+}
 
 /* Complex tail factor T_lm at k = m v^3, khat = Hreal k. Returns false
  * (with the level-1 message "Error in GSL function", or
@@ -150,14 +173,54 @@ bool tailModulus(int l, double khat, bool withErrorText, double *tail);
 /* The factor sqrt(4 pi khat / (1 - exp(-4 pi khat))) of |T_lm|, which depends
  * on khat alone, and |T_lm| built on it (as tailModulus, for the sums over
  * modes whose khat repeat). */
-double tailRoot(double khat);
+inline double tailRoot(double khat)
+{
+    return std::sqrt(kFourPi * khat / (1.0 - std::exp(-kFourPi * khat)));
+}
 bool tailModulusOfRoot(int l, double khat, double root, bool withErrorText, double *tail);
+
 /* The product prod_{j=1..l} (j^2 + 4 khat^2) of |T_lm| from the product up
  * to j = first - 1 (1 for first = 1), multiplied on in the same order. */
-double tailProductFrom(int first, int l, double khat, double product);
+inline double tailProductFrom(int first, int l, double khat, double product)
+{
+    for (int j = first; j <= l; ++j)
+        product *= (double)(j * j) + 4.0 * khat * khat;
+    return product;
+}
+
+/* 0! to 20!, each exactly representable, so they are the values the
+ * numerical library's own table gives; l! of any other l from the library,
+ * false (message as above) when it refuses. */
+inline constexpr auto kFactorials = [] {
+    std::array<double, 21> f{};
+    double value = 1.0;
+    for (int n = 0; n <= 20; ++n) {
+        if (n > 0)
+            value *= n;
+        f[n] = value;
+    }
+    return f;
+}();
+bool libraryFactorial(int l, bool withErrorText, double *out);
+inline bool factorial(int l, bool withErrorText, double *out)
+{
+    if (l >= 0 && l < (int)kFactorials.size()) {
+        *out = kFactorials[l];
+        return true;
+    }
+    return libraryFactorial(l, withErrorText, out);
+}
+
 /* |T_lm| from its root and its product, false (message as above) when l!
  * fails. */
-bool tailModulusOfProduct(int l, double root, double product, bool withErrorText, double *tail);
+inline bool tailModulusOfProduct(int l, double root, double product, bool withErrorText, double *tail)
+{
+    double lFact;
+    if (!factorial(l, withErrorText, &lFact))
+        return false;
+    *tail = root / lFact * std::sqrt(product);
+    return true;
+}
 
 /* What the modes of one state share in a sum over modes (the energy flux),
  * each formed by the same expression the first time a mode asks for it
@@ -174,11 +237,32 @@ public:
     const double &Hreal() const { return Hreal_; }
     const VelocityPowers &powers() const { return p_; }
     double khat(int m) const { return Hreal_ * (m * p_.v3); }
-    double eulerLog(int m);
-    double tailRoot(int m);
+    double eulerLog(int m)
+    {
+        if (!haveLog_[m]) {
+            log_[m] = facmodes::eulerLog(m, v_);
+            haveLog_[m] = true;
+        }
+        return log_[m];
+    }
+    double tailRoot(int m)
+    {
+        if (!haveRoot_[m]) {
+            root_[m] = facmodes::tailRoot(khat(m));
+            haveRoot_[m] = true;
+        }
+        return root_[m];
+    }
     // |T_lm| as tailModulusOfRoot forms it; the product of mode (l, m) goes on
     // from that of the last l asked for with this m when it is smaller.
-    bool tailModulus(int l, int m, bool withErrorText, double *tail);
+    bool tailModulus(int l, int m, bool withErrorText, double *tail)
+    {
+        const int done = productL_[m] < l ? productL_[m] : 0;
+        const double product = tailProductFrom(done + 1, l, khat(m), done > 0 ? product_[m] : 1.0);
+        product_[m] = product;
+        productL_[m] = l;
+        return tailModulusOfProduct(l, tailRoot(m), product, withErrorText, tail);
+    }
     double nonKeplerVelocity(double r, double K);
     double newtonianPower(double x, int l, int m);
 
@@ -196,9 +280,18 @@ private:
 /* T (cos delta + i sin delta), scaled by S, times A, times h^N. */
 std::complex<double> assemble(std::complex<double> tail, double delta, double source, std::complex<double> amp,
                               std::complex<double> newtonian);
-// The same for a real tail and no phase correction (the flux forms).
-std::complex<double> assembleWithoutPhase(double tail, double source, std::complex<double> amp,
-                                          std::complex<double> newtonian);
+// The same for a real tail and no phase correction (the flux forms):
+// exp(i 0) = 1 + 0i and (t + 0i)(1 + 0i) = t + 0i exactly for a finite t; a
+// non-finite t takes the general path, whose product differs there.
+inline std::complex<double> assembleWithoutPhase(double tail, double source, std::complex<double> amp,
+                                                 std::complex<double> newtonian)
+{
+    if (!std::isfinite(tail))
+        return assemble(std::complex<double>(tail, 0.0), 0.0, source, amp, newtonian);
+    std::complex<double> h(source * tail, source * 0.0);
+    h = amp * h;
+    return h * newtonian;
+}
 
 /* Lengths of the polar state (r, phi, prT, pphi), of the precessing state
  * and of the part of it that the precessing frequency reads. */

@@ -28,10 +28,8 @@ using cplx = std::complex<double>;
 
 namespace {
 
-constexpr double kEulerGamma = 0.5772156649015329;
 constexpr double kPi = 3.141592653589793;
 constexpr double kSqrtE = 1.6487212707001282;
-constexpr double kFourPi = 12.566370614359172;
 
 // Beyond this |Im z| of Gamma(l + 1 + i Im z) the log-gamma of the numerical
 // library reduces an angle it can no longer resolve and calls its error
@@ -46,26 +44,11 @@ void logGslFailure(bool withErrorText, int status)
         LOG_CRIT("Error in GSL function");
 }
 
-// 0! to 20!, each exactly representable (below 2^53 times a power of two),
-// so they are the values the numerical library's own table gives.
-constexpr auto kFactorials = [] {
-    std::array<double, 21> f{};
-    double value = 1.0;
-    for (int n = 0; n <= 20; ++n) {
-        if (n > 0)
-            value *= n;
-        f[n] = value;
-    }
-    return f;
-}();
+} // namespace
 
 // l! (the library refuses only l > 170).
-bool factorial(int l, bool withErrorText, double *out)
+bool libraryFactorial(int l, bool withErrorText, double *out)
 {
-    if (l >= 0 && l < (int)kFactorials.size()) {
-        *out = kFactorials[l];
-        return true;
-    }
     gsl_sf_result fact;
     const int status = gsl_sf_fact_e((unsigned)l, &fact);
     if (status != GSL_SUCCESS) {
@@ -75,8 +58,6 @@ bool factorial(int l, bool withErrorText, double *out)
     *out = fact.val;
     return true;
 }
-
-} // namespace
 
 bool checkMode(int l, int m)
 {
@@ -113,11 +94,6 @@ VelocityPowers velocityPowers(double v, double Hreal)
     p.vh7 = p.vh6 * p.vh;
     p.vh9 = p.vh6 * p.vh3;
     return p;
-}
-
-double eulerLog(int m, double v)
-{
-    return kEulerGamma + std::log(2.0 * m * v);
 }
 
 ModePolynomials modePolynomials(const FacWaveformCoefficients &c, int l, int m, const VelocityPowers &p,
@@ -337,23 +313,6 @@ ModePolynomials modePolynomials(const FacWaveformCoefficients &c, int l, int m, 
     return q;
 }
 
-double sourceTerm(int l, int m, double eta, double Hreal, double v, double pphi)
-{
-    if ((l + m) % 2 == 0)
-        return 1.0 + (Hreal * Hreal - 1.0) / (2.0 * eta);
-    return v * pphi;
-}
-
-cplx amplitude(int l, int m, double eta, double rho, cplx f)
-{
-    if (eta == 0.25 && m % 2 == 1)
-        return f;
-    cplx a(1.0, 0.0);
-    for (int j = 0; j < l; ++j)
-        a *= rho;
-    return a + f;
-}
-
 bool complexTail(int l, double k, double khat, bool withErrorText, cplx *tail)
 {
     // The tail of the thread's last (l, k, khat), bit for bit: the
@@ -392,27 +351,6 @@ bool complexTail(int l, double k, double khat, bool withErrorText, cplx *tail)
     return true;
 }
 
-double tailRoot(double khat)
-{
-    return std::sqrt(kFourPi * khat / (1.0 - std::exp(-kFourPi * khat)));
-}
-
-double tailProductFrom(int first, int l, double khat, double product)
-{
-    for (int j = first; j <= l; ++j)
-        product *= (double)(j * j) + 4.0 * khat * khat;
-    return product;
-}
-
-bool tailModulusOfProduct(int l, double root, double product, bool withErrorText, double *tail)
-{
-    double lFact;
-    if (!factorial(l, withErrorText, &lFact))
-        return false;
-    *tail = root / lFact * std::sqrt(product);
-    return true;
-}
-
 bool tailModulusOfRoot(int l, double khat, double root, bool withErrorText, double *tail)
 {
     return tailModulusOfProduct(l, root, tailProductFrom(1, l, khat, 1.0), withErrorText, tail);
@@ -427,17 +365,6 @@ cplx assemble(cplx tail, double delta, double source, cplx amp, cplx newtonian)
 {
     cplx h = tail * cplx(std::cos(delta), std::sin(delta));
     h = cplx(source * h.real(), source * h.imag());
-    h = amp * h;
-    return h * newtonian;
-}
-
-cplx assembleWithoutPhase(double tail, double source, cplx amp, cplx newtonian)
-{
-    // exp(i 0) = 1 + 0i and (t + 0i)(1 + 0i) = t + 0i exactly for a finite t;
-    // a non-finite t takes the general path, whose product differs there.
-    if (!std::isfinite(tail))
-        return assemble(cplx(tail, 0.0), 0.0, source, amp, newtonian);
-    cplx h(source * tail, source * 0.0);
     h = amp * h;
     return h * newtonian;
 }
@@ -587,33 +514,6 @@ int singleModeFactors(SingleModeFactors *out, const void *dest, const REAL8Vecto
 
     *out = SingleModeFactors{p, eta, r, eL, vPhi, source, delta, hNewton, tail, poly};
     return 0;
-}
-
-double SharedModeTerms::eulerLog(int m)
-{
-    if (!haveLog_[m]) {
-        log_[m] = facmodes::eulerLog(m, v_);
-        haveLog_[m] = true;
-    }
-    return log_[m];
-}
-
-double SharedModeTerms::tailRoot(int m)
-{
-    if (!haveRoot_[m]) {
-        root_[m] = facmodes::tailRoot(khat(m));
-        haveRoot_[m] = true;
-    }
-    return root_[m];
-}
-
-bool SharedModeTerms::tailModulus(int l, int m, bool withErrorText, double *tail)
-{
-    const int done = productL_[m] < l ? productL_[m] : 0;
-    const double product = tailProductFrom(done + 1, l, khat(m), done > 0 ? product_[m] : 1.0);
-    product_[m] = product;
-    productL_[m] = l;
-    return tailModulusOfProduct(l, tailRoot(m), product, withErrorText, tail);
 }
 
 double SharedModeTerms::nonKeplerVelocity(double r, double K)
