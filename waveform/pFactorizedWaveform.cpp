@@ -201,37 +201,10 @@ double eob::fluxNewtonianPower(double x, UINT4 l, INT4 m)
     return std::pow(x, (double)(l + eps) / 2.0);
 }
 
-int eob::fluxNewtonianMultipoleOfPower(COMPLEX16 *multipole, double power, UINT4 l, INT4 m,
-                                       const SpinEOBParams *params)
+int eob::fluxHarmonicOfMode(COMPLEX16 *y, UINT4 l, INT4 m)
 {
-    if (!multipole || !params || !params->prefixes || !modeInTable(l, m))
-        return -1;
-
-    // The phase-free harmonic Y_{l-eps,-m}(pi/2, 0) of every mode of the table
-    // depends on (l, m) alone: formed once by the general function. A mode it
-    // refuses keeps calling it, so that the refusal is reported every time.
-    struct Harmonic {
-        COMPLEX16 y;
-        bool ok;
-    };
-    static const auto harmonics = [] {
-        std::array<std::array<Harmonic, kMaxL + 1>, kMaxL + 1> t{};
-        for (int L = 2; L <= kMaxL; ++L)
-            for (int M = 1; M <= L; ++M)
-                t[L][M].ok = VekAbsScalarSphHarmThetaPiBy2(&t[L][M].y, L - ((L + M) & 1), -M) == 0;
-        return t;
-    }();
-    const Harmonic &harmonic = harmonics[l][m];
-    COMPLEX16 y = harmonic.y;
-    if (!harmonic.ok) {
-        const int eps = (int)((l + (UINT4)m) & 1u);
-        if (VekAbsScalarSphHarmThetaPiBy2(&y, (int)l - eps, -m) == -1)
-            return -1;
-    }
-
-    const COMPLEX16 prefix = params->prefixes->values[l][m];
-    *multipole = COMPLEX16(prefix.real() * power, prefix.imag() * power) * y;
-    return 0;
+    const int eps = (int)((l + (UINT4)m) & 1u);
+    return VekAbsScalarSphHarmThetaPiBy2(y, (int)l - eps, -m) == -1 ? -1 : 0;
 }
 
 EOB_EXPORT int VekSimIMRSpinEOBFluxCalculateNewtonianMultipole(COMPLEX16 *multipole, REAL8 x, REAL8 /*r*/,

@@ -55,6 +55,8 @@ EOB_EXPORT int VekSimIMREOBCalcSpinPrecFacWaveformCoefficients(FacWaveformCoeffi
 EOB_END_DECLS
 
 #if defined(__cplusplus) && defined(EOBWAVE_INTERNAL)
+#include <array>
+
 namespace eob {
 
 /* The power x^((l + eps)/2) of the phase-free Newtonian mode (l, m), eps the
@@ -62,7 +64,41 @@ namespace eob {
  * modes whose powers repeat; the checks and the result of
  * VekSimIMRSpinEOBFluxCalculateNewtonianMultipole. */
 double fluxNewtonianPower(double x, UINT4 l, INT4 m);
-int fluxNewtonianMultipoleOfPower(COMPLEX16 *multipole, double power, UINT4 l, INT4 m, const SpinEOBParams *params);
+
+/* The phase-free harmonic Y_{l-eps,-m}(pi/2, 0) of mode (l, m) of the
+ * table; -1 when the harmonic cannot be formed. */
+int fluxHarmonicOfMode(COMPLEX16 *y, UINT4 l, INT4 m);
+
+inline int fluxNewtonianMultipoleOfPower(COMPLEX16 *multipole, double power, UINT4 l, INT4 m,
+                                         const SpinEOBParams *params)
+{
+    constexpr UINT4 kMaxL = 8;
+    if (!multipole || !params || !params->prefixes || !(l >= 2 && l <= kMaxL && m >= 1 && (UINT4)m <= l))
+        return -1;
+
+    // The harmonic depends on (l, m) alone: formed once per mode. A mode
+    // whose harmonic cannot be formed keeps asking, so that the refusal is
+    // reported every time.
+    struct Harmonic {
+        COMPLEX16 y;
+        bool ok;
+    };
+    static const auto harmonics = [] {
+        std::array<std::array<Harmonic, kMaxL + 1>, kMaxL + 1> t{};
+        for (UINT4 L = 2; L <= kMaxL; ++L)
+            for (INT4 M = 1; (UINT4)M <= L; ++M)
+                t[L][M].ok = fluxHarmonicOfMode(&t[L][M].y, L, M) == 0;
+        return t;
+    }();
+    const Harmonic &harmonic = harmonics[l][m];
+    COMPLEX16 y = harmonic.y;
+    if (!harmonic.ok && fluxHarmonicOfMode(&y, l, m) != 0)
+        return -1;
+
+    const COMPLEX16 prefix = params->prefixes->values[l][m];
+    *multipole = COMPLEX16(prefix.real() * power, prefix.imag() * power) * y;
+    return 0;
+}
 
 } // namespace eob
 #endif
