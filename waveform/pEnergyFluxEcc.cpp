@@ -14,6 +14,8 @@
 #include "pEnergyFluxEcc.h"
 
 #include <cmath>
+#include <iterator>
+#include <utility>
 #include <cstddef>
 #include <limits>
 #include <numbers>
@@ -91,53 +93,60 @@ void fillPowers(Powers &p, double x1, double x2)
         p.f[f] = unused;
 }
 
-template <std::size_t K>
-double evenSum(const EvenRow (&rows)[K], const Powers &p, const Binary &b)
+// The sums over the rows of a table, row by row in the table's order. The
+// tables are constants and mostly sparse: a term whose coefficient is zero
+// is left out. It would add 0 * m = +-0 to a partial sum that starts at +0
+// and so is never -0, which leaves the sum as it is (for a finite monomial;
+// a non-finite one makes the sum non-finite either way).
+template <const auto &Rows, std::size_t I>
+void addEvenRow(double (&acc)[15], const Powers &p)
 {
-    double c0 = 0.0, c1 = 0.0, c2 = 0.0;
-    double q10 = 0.0, q11 = 0.0, q12 = 0.0, q13 = 0.0, q14 = 0.0;
-    double q120 = 0.0, q121 = 0.0;
-    double q20 = 0.0, q21 = 0.0, q22 = 0.0, q23 = 0.0, q24 = 0.0;
-#pragma GCC unroll 16
-    for (const EvenRow &row : rows) {
-        const double m = p.of(row.m);
-        c0 += row.c[0] * m;
-        c1 += row.c[1] * m;
-        c2 += row.c[2] * m;
-        q10 += row.q1[0] * m;
-        q11 += row.q1[1] * m;
-        q12 += row.q1[2] * m;
-        q13 += row.q1[3] * m;
-        q14 += row.q1[4] * m;
-        q120 += row.q12[0] * m;
-        q121 += row.q12[1] * m;
-        q20 += row.q2[0] * m;
-        q21 += row.q2[1] * m;
-        q22 += row.q2[2] * m;
-        q23 += row.q2[3] * m;
-        q24 += row.q2[4] * m;
-    }
+    constexpr const EvenRow &row = Rows[I];
+    const double m = p.of(row.m);
+    constexpr double coeffs[15] = {row.c[0],  row.c[1],   row.c[2],   row.q1[0], row.q1[1],
+                                   row.q1[2], row.q1[3],  row.q1[4],  row.q12[0], row.q12[1],
+                                   row.q2[0], row.q2[1],  row.q2[2],  row.q2[3], row.q2[4]};
+    [&]<std::size_t... J>(std::index_sequence<J...>) {
+        ((coeffs[J] != 0.0 ? (void)(acc[J] += coeffs[J] * m) : (void)0), ...);
+    }(std::make_index_sequence<15>{});
+}
+
+template <const auto &Rows>
+double evenSum(const Powers &p, const Binary &b)
+{
+    double acc[15] = {};
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (addEvenRow<Rows, I>(acc, p), ...);
+    }(std::make_index_sequence<std::size(Rows)>{});
+    const double c0 = acc[0], c1 = acc[1], c2 = acc[2];
+    const double q10 = acc[3], q11 = acc[4], q12 = acc[5], q13 = acc[6], q14 = acc[7];
+    const double q120 = acc[8], q121 = acc[9];
+    const double q20 = acc[10], q21 = acc[11], q22 = acc[12], q23 = acc[13], q24 = acc[14];
     return c0 + c1 * b.eta + c2 * b.eta2 +
            (q10 + q11 * b.eta + q12 * b.eta2 + q13 * b.delta + q14 * b.deltaEta) * b.chi1sq +
            (q120 * b.eta + q121 * b.eta2) * b.chi1chi2 +
            (q20 + q21 * b.eta + q22 * b.eta2 + q23 * b.delta + q24 * b.deltaEta) * b.chi2sq;
 }
 
-template <std::size_t K>
-double oddSum(const OddRow (&rows)[K], const Powers &p, const Binary &b)
+template <const auto &Rows, std::size_t I>
+void addOddRow(double (&acc)[7], const Powers &p)
 {
-    double s10 = 0.0, s11 = 0.0, s12 = 0.0, s20 = 0.0, s21 = 0.0, s22 = 0.0, sp = 0.0;
-#pragma GCC unroll 16
-    for (const OddRow &row : rows) {
-        const double m = p.of(row.m);
-        s10 += row.s1[0] * m;
-        s11 += row.s1[1] * m;
-        s12 += row.s1[2] * m;
-        s20 += row.s2[0] * m;
-        s21 += row.s2[1] * m;
-        s22 += row.s2[2] * m;
-        sp += row.p * m;
-    }
+    constexpr const OddRow &row = Rows[I];
+    const double m = p.of(row.m);
+    constexpr double coeffs[7] = {row.s1[0], row.s1[1], row.s1[2], row.s2[0], row.s2[1], row.s2[2], row.p};
+    [&]<std::size_t... J>(std::index_sequence<J...>) {
+        ((coeffs[J] != 0.0 ? (void)(acc[J] += coeffs[J] * m) : (void)0), ...);
+    }(std::make_index_sequence<7>{});
+}
+
+template <const auto &Rows>
+double oddSum(const Powers &p, const Binary &b)
+{
+    double acc[7] = {};
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (addOddRow<Rows, I>(acc, p), ...);
+    }(std::make_index_sequence<std::size(Rows)>{});
+    const double s10 = acc[0], s11 = acc[1], s12 = acc[2], s20 = acc[3], s21 = acc[4], s22 = acc[5], sp = acc[6];
     return (s10 + s11 * b.eta + s12 * b.delta) * b.chi1 + (s20 + s21 * b.eta + s22 * b.delta) * b.chi2 + sp * pi;
 }
 
@@ -705,12 +714,12 @@ EOB_EXPORT int CalculateEccCorrectionToFluxV3(REAL8 eta, REAL8 chi1, REAL8 chi2,
     p.f[kInvN4] = 1.0 / N4;
     p.f[kInvOnePlusX2] = 1.0 / o.onePlusX2;
 
-    const double c1r = evenSum(kV3C1r, p, b) / (336.0 * o.Dr * o.onePlusX2);
-    const double c15r = oddSum(kV3C15r, p, b) / (96.0 * o.Dr * N);
-    const double c2r = evenSum(kV3C2r, p, b) / (1016064.0 * o.Dr);
-    const double c1phi = evenSum(kV3C1phi, p, b) / (336.0 * o.Dphi * o.onePlusX2);
-    const double c15phi = oddSum(kV3C15phi, p, b) / (120.0 * o.Dphi * N);
-    const double c2phi = evenSum(kV3C2phi, p, b) / (1016064.0 * o.Dphi);
+    const double c1r = evenSum<kV3C1r>(p, b) / (336.0 * o.Dr * o.onePlusX2);
+    const double c15r = oddSum<kV3C15r>(p, b) / (96.0 * o.Dr * N);
+    const double c2r = evenSum<kV3C2r>(p, b) / (1016064.0 * o.Dr);
+    const double c1phi = evenSum<kV3C1phi>(p, b) / (336.0 * o.Dphi * o.onePlusX2);
+    const double c15phi = oddSum<kV3C15phi>(p, b) / (120.0 * o.Dphi * N);
+    const double c2phi = evenSum<kV3C2phi>(p, b) / (1016064.0 * o.Dphi);
 
     *azimuthal = resummed(o.leadphi, c1phi, c15phi, c2phi, o.u, o.u15, o.u2);
     *radial = resummed(o.leadr, c1r, c15r, c2r, o.u, o.u15, o.u2);
@@ -882,12 +891,12 @@ EOB_EXPORT int CalculateEccCorrectionToFlux(REAL8 eta, REAL8 chi1, REAL8 chi2, R
     p.f[kN4] = N4;
     p.f[kN5] = N4 * N;
 
-    const double c1r = evenSum(kGen1C1r, p, b) / (168.0 * Dr * onePlusX2);
-    const double c15r = oddSum(kGen1C15r, p, b) / (96.0 * Dr * onePlusX2);
-    const double c2r = evenSum(kGen1C2r, p, b) / (508032.0 * Dr * onePlusX2);
-    const double c1phi = evenSum(kGen1C1phi, p, b) / (336.0 * Dphi * onePlusX2);
-    const double c15phi = oddSum(kGen1C15phi, p, b) / (120.0 * Dphi * onePlusX2);
-    const double c2phi = evenSum(kGen1C2phi, p, b) / (1016064.0 * Dphi * onePlusX2);
+    const double c1r = evenSum<kGen1C1r>(p, b) / (168.0 * Dr * onePlusX2);
+    const double c15r = oddSum<kGen1C15r>(p, b) / (96.0 * Dr * onePlusX2);
+    const double c2r = evenSum<kGen1C2r>(p, b) / (508032.0 * Dr * onePlusX2);
+    const double c1phi = evenSum<kGen1C1phi>(p, b) / (336.0 * Dphi * onePlusX2);
+    const double c15phi = oddSum<kGen1C15phi>(p, b) / (120.0 * Dphi * onePlusX2);
+    const double c2phi = evenSum<kGen1C2phi>(p, b) / (1016064.0 * Dphi * onePlusX2);
 
     *azimuthal = resummed(leadphi, c1phi, c15phi, c2phi, o.u, o.u15, o.u2);
     *radial = resummed(leadr, c1r, c15r, c2r, o.u, o.u15, o.u2);
@@ -909,12 +918,12 @@ EOB_EXPORT int CalculateEccCorrectionToFluxV2(REAL8 eta, REAL8 chi1, REAL8 chi2,
     p.f[kN4] = N4;
     p.f[kN5] = N4 * N;
 
-    const double c1r = evenSum(kV2C1r, p, b) / (168.0 * o.Dr);
-    const double c15r = oddSum(kV2C15r, p, b) / (96.0 * o.Dr);
-    const double c2r = evenSum(kV2C2r, p, b) / (508032.0 * o.Dr);
-    const double c1phi = evenSum(kV2C1phi, p, b) / (336.0 * o.Dphi);
-    const double c15phi = oddSum(kV2C15phi, p, b) / (120.0 * o.Dphi);
-    const double c2phi = evenSum(kV2C2phi, p, b) / (1016064.0 * o.Dphi);
+    const double c1r = evenSum<kV2C1r>(p, b) / (168.0 * o.Dr);
+    const double c15r = oddSum<kV2C15r>(p, b) / (96.0 * o.Dr);
+    const double c2r = evenSum<kV2C2r>(p, b) / (508032.0 * o.Dr);
+    const double c1phi = evenSum<kV2C1phi>(p, b) / (336.0 * o.Dphi);
+    const double c15phi = oddSum<kV2C15phi>(p, b) / (120.0 * o.Dphi);
+    const double c2phi = evenSum<kV2C2phi>(p, b) / (1016064.0 * o.Dphi);
 
     // lead N^6 / (N^4 - N^2 c1 u - N^2 c15 u^(3/2) + (c1^2 - N^2 c2) u^2)
     *azimuthal = o.leadphi * N6 /
@@ -935,12 +944,12 @@ EOB_EXPORT int CalculateEccCorrectionToFluxV4(REAL8 eta, REAL8 chi1, REAL8 chi2,
     p.f[kInvN2] = 1.0 / N2;
     p.f[kInvN4] = 1.0 / N4;
 
-    const double c1r = evenSum(kV4C1r, p, b) / (336.0 * o.Dr * N2);
-    const double c15r = oddSum(kV3C15r, p, b) / (96.0 * o.Dr * N);
-    const double c2r = evenSum(kV4C2r, p, b) / (1016064.0 * o.Dr);
-    const double c1phi = evenSum(kV4C1phi, p, b) / (336.0 * o.Dphi * N2);
-    const double c15phi = oddSum(kV3C15phi, p, b) / (120.0 * o.Dphi * N);
-    const double c2phi = evenSum(kV4C2phi, p, b) / (1016064.0 * o.Dphi);
+    const double c1r = evenSum<kV4C1r>(p, b) / (336.0 * o.Dr * N2);
+    const double c15r = oddSum<kV3C15r>(p, b) / (96.0 * o.Dr * N);
+    const double c2r = evenSum<kV4C2r>(p, b) / (1016064.0 * o.Dr);
+    const double c1phi = evenSum<kV4C1phi>(p, b) / (336.0 * o.Dphi * N2);
+    const double c15phi = oddSum<kV3C15phi>(p, b) / (120.0 * o.Dphi * N);
+    const double c2phi = evenSum<kV4C2phi>(p, b) / (1016064.0 * o.Dphi);
 
     *azimuthal = resummed(o.leadphi, c1phi, c15phi, c2phi, o.u, o.u15, o.u2);
     *radial = resummed(o.leadr, c1r, c15r, c2r, o.u, o.u15, o.u2);
