@@ -82,9 +82,12 @@ EOB_EXPORT int VekSimIMRSpinEOBFluxGetSASpinFactorizedWaveform(COMPLEX16 *hlmTab
 EOB_END_DECLS
 
 #if defined(__cplusplus) && defined(EOBWAVE_INTERNAL)
+#include "pFactorizedWaveform.h"
+
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstring>
 
 /* Library-internal machinery shared by the mode evaluators of every
  * generation (not exported; visible only inside the library and its tests). */
@@ -264,7 +267,21 @@ public:
         return tailModulusOfProduct(l, tailRoot(m), product, withErrorText, tail);
     }
     double nonKeplerVelocity(double r, double K);
-    double newtonianPower(double x, int l, int m);
+    double newtonianPower(double x, int l, int m)
+    {
+        if (!haveX_) {
+            x_ = x;
+            haveX_ = true;
+        } else if (std::memcmp(&x, &x_, sizeof x) != 0) {
+            return eob::fluxNewtonianPower(x, (UINT4)l, m);
+        }
+        const int k = l + ((l + m) & 1);
+        if (!havePower_[k]) {
+            power_[k] = eob::fluxNewtonianPower(x, (UINT4)l, m);
+            havePower_[k] = true;
+        }
+        return power_[k];
+    }
 
 private:
     static constexpr int kSlots = kMaxL + 2;

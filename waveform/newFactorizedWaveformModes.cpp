@@ -531,21 +531,6 @@ double SharedModeTerms::nonKeplerVelocity(double r, double K)
     return vPhi;
 }
 
-double SharedModeTerms::newtonianPower(double x, int l, int m)
-{
-    if (!haveX_) {
-        x_ = x;
-        haveX_ = true;
-    } else if (std::memcmp(&x, &x_, sizeof x) != 0) {
-        return eob::fluxNewtonianPower(x, (UINT4)l, m);
-    }
-    const int k = l + ((l + m) & 1);
-    if (!havePower_[k]) {
-        power_[k] = eob::fluxNewtonianPower(x, (UINT4)l, m);
-        havePower_[k] = true;
-    }
-    return power_[k];
-}
 
 } // namespace facmodes
 
