@@ -505,12 +505,14 @@ eob::PrecessingFrequencyMemo *eob::PrecessingFrequencyMemo::active()
     return t_frequencyMemo;
 }
 
-void eob::PrecessingFrequencyMemo::remember(const Key &key, const double velocity[3], double omega)
+void eob::PrecessingFrequencyMemo::remember(const Key &key, const Spins &spins, const double velocity[3],
+                                            double omega)
 {
     Entry *e = table_.insert(key);
     if (!e)
         return;
     e->key = key;
+    e->spins = spins;
     for (int k = 0; k < 3; ++k)
         e->velocity[k] = velocity[k];
     e->omega = omega;
@@ -531,9 +533,19 @@ double precessingFrequency(const REAL8 values[14], SpinEOBParams *params, bool k
     if (memo) {
         key = frequencyKey(values, params);
         const FrequencyMemo::Entry *seen = memo->find(key);
-        // The tortoise factor serves the derivatives alone; its radial
-        // direction also the waveform coefficients.
-        if (seen && prepareSpins(values, params, parts)) {
+        // The spins of a state seen before passed their checks then and give
+        // what they gave; the tortoise factor serves the derivatives alone,
+        // its radial direction also the waveform coefficients.
+        if (seen) {
+            for (int i = 0; i < 3; ++i) {
+                parts.S1[i] = values[6 + i];
+                parts.S2[i] = values[9 + i];
+                parts.sK[i] = seen->spins.sigmaKerr[i];
+                parts.sS[i] = seen->spins.sigmaStar[i];
+                parts.Lhat[i] = seen->spins.Lhat[i];
+            }
+            parts.a = seen->spins.a;
+            parts.S_con = seen->spins.S_con;
             if (!keepWaveform)
                 prepareTortoise(values, params, parts);
             for (int i = 0; i < 3; ++i)
@@ -602,8 +614,17 @@ double precessingFrequency(const REAL8 values[14], SpinEOBParams *params, bool k
     double omega = 0.0;
     if (!centralDifference(GSLSpinPrecHamiltonianWrapperFordHdpphi, &args.args, args.args.varyParam, pphi, &omega))
         return REAL8FailNaN();
-    if (memo)
-        memo->remember(key, parts.g + 3, omega);
+    if (memo) {
+        FrequencyMemo::Spins spins;
+        for (int i = 0; i < 3; ++i) {
+            spins.sigmaKerr[i] = parts.sK[i];
+            spins.sigmaStar[i] = parts.sS[i];
+            spins.Lhat[i] = parts.Lhat[i];
+        }
+        spins.a = parts.a;
+        spins.S_con = parts.S_con;
+        memo->remember(key, spins, parts.g + 3, omega);
+    }
     return omega;
 }
 

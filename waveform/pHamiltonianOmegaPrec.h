@@ -44,7 +44,8 @@ namespace eob {
 
 /* While an object of this class lives, VekSimIMRSpinPrecEOBCalcOmega on its
  * thread remembers the velocity and frequency of every state it succeeds on,
- * keyed on everything they depend on: the record, the 12 state entries, the
+ * (and what its spins give), keyed on everything they depend on: the record,
+ * the 12 state entries, the
  * coefficients of the tortoise factor and the refit switch as they are on
  * entry, the tortoise and version flags (the masses and the settings record
  * of a run stay as they are). A state seen before gets the record refreshed
@@ -66,8 +67,15 @@ public:
         double coeffs[8]; /* KK, k0 .. k5, k5l */
         INT4 updateCoeffs, tortoise, version, spare;
     };
+    /* What the spins of a state give: their combinations sigmaKerr and
+     * sigmaStar, the Kerr parameter, the orbital axis along x cross p and the
+     * fit spin for it. */
+    struct Spins {
+        double sigmaKerr[3], sigmaStar[3], a, Lhat[3], S_con;
+    };
     struct Entry {
         Key key;
+        Spins spins;
         double velocity[3];
         double omega;
         uint64_t used;
@@ -89,7 +97,7 @@ public:
     };
     static PrecessingFrequencyMemo *active();
     const Entry *find(const Key &key) const { return table_.find(key); }
-    void remember(const Key &key, const double velocity[3], double omega);
+    void remember(const Key &key, const Spins &spins, const double velocity[3], double omega);
 
 private:
     ExactKeyTable<Entry, Key, Traits> table_;
