@@ -9,17 +9,18 @@
 
 #ifdef __cplusplus
 
-/* Writes the eccentric block (fields ecc22_0 to ecc41_7) of a record that the
- * caller has already cleared; the entries without a coefficient in this
- * model (and, at equal masses, the series of the odd-m modes) are left as
- * they are. The values depend on eta, the signed mass difference dM and
- * chiS, chiA only.
- * dM2 = 1 - 4 eta, dM = sqrt(dM2) negated when m2 > m1, and the equal-mass
- * branch is taken on the exact test dM2 == 0. spinAlignedFiller is 1 when the
- * spin-aligned filler calls: it treats -1e-4 < dM2 < 0 as equal masses and
- * leaves ecc22_8 at 0. The precessing fillers pass 0. */
-void FillEccentricBlock(FacWaveformCoefficients *coeffs, double m1, double m2, double eta, double chiS, double chiA,
-                        int spinAlignedFiller);
+/* The eccentric block (fields ecc22_0 to ecc41_7) in two steps. The
+ * constant part writes, into a cleared record, the entries that depend on eta
+ * and dM2 only; the spin part then writes the entries with chiS or chiA. The
+ * entries without a coefficient in this model (and, at equal masses, the
+ * series of the odd-m modes) are left as they are.
+ * dM2 = 1 - 4 eta as the filler uses it (the spin-aligned filler has already
+ * counted -1e-4 < dM2 < 0 as equal masses), dM = sqrt(dM2) negated when
+ * m2 > m1 and 0 at equal masses; the equal-mass branch is taken on the exact
+ * test dM2 == 0. spinAlignedFiller leaves ecc22_8 at 0. */
+void FillEccentricBlockConstant(FacWaveformCoefficients *coeffs, double eta, double dM2, bool spinAlignedFiller);
+void FillEccentricBlockSpin(FacWaveformCoefficients *coeffs, double eta, double dM, double dM2, double chiS,
+                            double chiA);
 
 #endif
 

@@ -12,9 +12,12 @@
 // hold chiA / dM; at exactly equal masses (1 - 4 eta == 0) the amplitude
 // series of those modes vanish and the additive terms keep only the part that
 // was divided by dM.
+//
+// The block is written in two steps, like the rest of the record: the
+// constant part (entries that depend on eta and dM2 only) and the spin part
+// (entries with chiS or chiA), written over a record holding the constant
+// part.
 #include "facEccentricBlock.h"
-
-#include <cmath>
 
 namespace {
 
@@ -28,9 +31,9 @@ struct EccInputs {
 inline double sq(double x) { return x * x; }
 
 // Mode (2,2): N0, N2, N3 and N4.
-void fillEcc22(FacWaveformCoefficients *c, const EccInputs &in, bool spinAlignedFiller)
+void ecc22Constant(FacWaveformCoefficients *c, const EccInputs &in, bool spinAlignedFiller)
 {
-    const double eta = in.eta, eta2 = in.eta2, dM = in.dM, chiS = in.chiS, chiA = in.chiA;
+    const double eta = in.eta, eta2 = in.eta2;
 
     // N0
     c->ecc22_0 = 1. / 2.;
@@ -50,20 +53,12 @@ void fillEcc22(FacWaveformCoefficients *c, const EccInputs &in, bool spinAligned
     // ecc22_11 stays 0
     c->ecc22_12 = 1. / 7. + 15. / 14. * eta;
     c->ecc22_13 = 1. / 14. + 15. / 28. * eta;
-    // N3
-    c->ecc22_14 = (-1. + 5. / 3. * eta) * chiS - dM * chiA;
-    c->ecc22_15 = (-1. + 7. / 6. * eta) * chiS - dM * chiA;
-    // ecc22_16 to ecc22_19 stay 0
+    // N3: ecc22_14 and ecc22_15 in the spin part, ecc22_16 to ecc22_19 stay 0
     // N4
-    c->ecc22_20 = 65. / 252. - 31. / 36. * eta + 205. / 252. * eta2 + 1. / 2. * sq((1. + eta) * chiS + dM * chiA) -
-                  3. * eta2 * chiS * chiS;
     c->ecc22_21 = 0.;
-    c->ecc22_22 = -425. / 504. + 1355. / 252. * eta - 20. / 63. * eta2 + 1. / 2. * sq((1. - 2. * eta) * chiS + dM * chiA);
     c->ecc22_23 = 0.;
     c->ecc22_25 = -359. / 378. - 592. / 189. * eta - 307. / 378. * eta2;
     c->ecc22_24 = 0. * c->ecc22_25;
-    c->ecc22_26 = -10379. / 3024. - 635. / 189. * eta + 26. / 189. * eta2 +
-                  1. / 2. * sq((1. - 2. * eta) * chiS + dM * chiA);
     c->ecc22_27 = 0.;
     c->ecc22_28 = -11. / 21. - 923. / 336. * eta + 335. / 336. * eta2;
     c->ecc22_29 = 71. / 63. + 935. / 252. * eta - 131. / 63. * eta2;
@@ -79,20 +74,44 @@ void fillEcc22(FacWaveformCoefficients *c, const EccInputs &in, bool spinAligned
     c->ecc22_39 = 1. / 42. + 179. / 336. * eta + 25. / 48. * eta2;
 }
 
-// Mode (2,1): N0, N2 and the additive term.
-void fillEcc21(FacWaveformCoefficients *c, const EccInputs &in)
+void ecc22Spin(FacWaveformCoefficients *c, const EccInputs &in)
 {
-    const double eta = in.eta, dM = in.dM, chiS = in.chiS, chiA = in.chiA;
+    const double eta = in.eta, eta2 = in.eta2, dM = in.dM, chiS = in.chiS, chiA = in.chiA;
+
+    // N3
+    c->ecc22_14 = (-1. + 5. / 3. * eta) * chiS - dM * chiA;
+    c->ecc22_15 = (-1. + 7. / 6. * eta) * chiS - dM * chiA;
+    // N4
+    c->ecc22_20 = 65. / 252. - 31. / 36. * eta + 205. / 252. * eta2 + 1. / 2. * sq((1. + eta) * chiS + dM * chiA) -
+                  3. * eta2 * chiS * chiS;
+    c->ecc22_22 = -425. / 504. + 1355. / 252. * eta - 20. / 63. * eta2 + 1. / 2. * sq((1. - 2. * eta) * chiS + dM * chiA);
+    c->ecc22_26 = -10379. / 3024. - 635. / 189. * eta + 26. / 189. * eta2 +
+                  1. / 2. * sq((1. - 2. * eta) * chiS + dM * chiA);
+}
+
+// Mode (2,1): N0, N2 and the additive term.
+void ecc21Constant(FacWaveformCoefficients *c, const EccInputs &in)
+{
+    const double eta = in.eta;
 
     if (!in.equalMass) {
         c->ecc21_0 = 1.;
-        c->ecc21_1 = -3. / 2. * chiS - 3. / 2. * chiA / dM;
         c->ecc21_2 = -20. / 7. - 11. / 14. * eta;
         c->ecc21_3 = 83. / 14. - 6. / 7. * eta;
         // ecc21_4 stays 0
         c->ecc21_5 = 5. / 28. - 5. / 14. * eta;
         c->ecc21_6 = -16. / 7. + 11. / 7. * eta;
         c->ecc21_7 = 0.;
+    }
+    c->ecc21_12 = 0.;
+}
+
+void ecc21Spin(FacWaveformCoefficients *c, const EccInputs &in)
+{
+    const double eta = in.eta, dM = in.dM, chiS = in.chiS, chiA = in.chiA;
+
+    if (!in.equalMass) {
+        c->ecc21_1 = -3. / 2. * chiS - 3. / 2. * chiA / dM;
         c->ecc21_8 = (9. / 2. + 87. / 28. * eta) * chiS + (126. + 95. * eta) * chiA / (28. * dM);
         c->ecc21_9 = (-21. / 2. + 4. / 7. * eta) * chiS + (-147. + 104. * eta) * chiA / (14. * dM);
         c->ecc21_10 = (-9. / 4. + 107. / 28. * eta) * chiS + (-63. + 327. * eta) * chiA / (28. * dM);
@@ -104,13 +123,12 @@ void fillEcc21(FacWaveformCoefficients *c, const EccInputs &in)
         c->ecc21_10 = (-9. / 4. + 327. / 28. * eta) * chiA;
         c->ecc21_11 = (6. - 95. / 14. * eta) * chiA;
     }
-    c->ecc21_12 = 0.;
 }
 
 // Mode (3,3): N0, N2 and the spin-eccentric part N3.
-void fillEcc33(FacWaveformCoefficients *c, const EccInputs &in)
+void ecc33Constant(FacWaveformCoefficients *c, const EccInputs &in)
 {
-    const double eta = in.eta, dM = in.dM, chiS = in.chiS, chiA = in.chiA;
+    const double eta = in.eta;
 
     if (!in.equalMass) {
         // N0
@@ -135,6 +153,15 @@ void fillEcc33(FacWaveformCoefficients *c, const EccInputs &in)
         c->ecc33_17 = -11. / 18. + 2. / 3. * eta;
         c->ecc33_18 = -80. / 27. + 22. / 27. * eta;
         c->ecc33_19 = 0.;
+    }
+    // ecc33_24 to ecc33_27 stay 0
+}
+
+void ecc33Spin(FacWaveformCoefficients *c, const EccInputs &in)
+{
+    const double eta = in.eta, dM = in.dM, chiS = in.chiS, chiA = in.chiA;
+
+    if (!in.equalMass) {
         // N3
         c->ecc33_20 = (2. / 3. - eta) * chiS + (6. - 25. * eta) * chiA / (9. * dM);
         c->ecc33_21 = (-2. + 31. / 9. * eta) * chiS + (-18. + 77. * eta) * chiA / (9. * dM);
@@ -146,19 +173,16 @@ void fillEcc33(FacWaveformCoefficients *c, const EccInputs &in)
         c->ecc33_22 = (-4. / 3. + 119. / 18. * eta) * chiA;
         c->ecc33_23 = (-2. / 9. + 10. / 9. * eta) * chiA;
     }
-    // ecc33_24 to ecc33_27 stay 0
 }
 
 // Mode (3,2): N0, N1 and N2 (no equal-mass branch).
-void fillEcc32(FacWaveformCoefficients *c, const EccInputs &in)
+void ecc32Constant(FacWaveformCoefficients *c, const EccInputs &in)
 {
-    const double eta = in.eta, eta2 = in.eta2, chiS = in.chiS;
+    const double eta = in.eta, eta2 = in.eta2;
     const double w = 1. - 3. * eta;
 
     c->ecc32_0 = 1. / 4.;
     c->ecc32_1 = 1.;
-    c->ecc32_2 = eta * chiS / w;
-    c->ecc32_3 = 4. * eta * chiS / w;
     c->ecc32_4 = (-16. + 47. * eta + 10. * eta2) / (24. * w);
     c->ecc32_5 = (-28. + 80. * eta + 25. * eta2) / (10. * w);
     c->ecc32_6 = (31. - 107. * eta + 26. * eta2) / (8. * w);
@@ -167,11 +191,20 @@ void fillEcc32(FacWaveformCoefficients *c, const EccInputs &in)
     c->ecc32_9 = (-527. + 1735. * eta - 805. * eta2) / (180. * w);
 }
 
+void ecc32Spin(FacWaveformCoefficients *c, const EccInputs &in)
+{
+    const double eta = in.eta, chiS = in.chiS;
+    const double w = 1. - 3. * eta;
+
+    c->ecc32_2 = eta * chiS / w;
+    c->ecc32_3 = 4. * eta * chiS / w;
+}
+
 // Mode (3,1): N0 and N2 (evaluated by the reader, then discarded) and the
 // additive term.
-void fillEcc31(FacWaveformCoefficients *c, const EccInputs &in)
+void ecc31Constant(FacWaveformCoefficients *c, const EccInputs &in)
 {
-    const double eta = in.eta, dM = in.dM, chiS = in.chiS, chiA = in.chiA;
+    const double eta = in.eta;
 
     if (!in.equalMass) {
         // N0
@@ -194,6 +227,14 @@ void fillEcc31(FacWaveformCoefficients *c, const EccInputs &in)
         c->ecc31_15 = -2. - 8. * eta;
         c->ecc31_16 = 53. / 2. + 6. * eta;
         c->ecc31_17 = -80. / 3. + 22. / 3. * eta;
+    }
+}
+
+void ecc31Spin(FacWaveformCoefficients *c, const EccInputs &in)
+{
+    const double eta = in.eta, dM = in.dM, chiS = in.chiS, chiA = in.chiA;
+
+    if (!in.equalMass) {
         // additive term
         c->ecc31_18 = (6. - 9. * eta) * chiS + (6. - 25. * eta) * chiA / dM;
         c->ecc31_19 = (-6. - 11. * eta) * chiS + (-6. + 31. * eta) * chiA / dM;
@@ -208,7 +249,7 @@ void fillEcc31(FacWaveformCoefficients *c, const EccInputs &in)
 }
 
 // Mode (4,4): N0 and N2 (no equal-mass branch).
-void fillEcc44(FacWaveformCoefficients *c, const EccInputs &in)
+void ecc44Constant(FacWaveformCoefficients *c, const EccInputs &in)
 {
     const double eta = in.eta, eta2 = in.eta2;
     const double w = 1. - 3. * eta;
@@ -246,17 +287,23 @@ void fillEcc44(FacWaveformCoefficients *c, const EccInputs &in)
 }
 
 // Mode (4,3): N0 and the additive term.
-void fillEcc43(FacWaveformCoefficients *c, const EccInputs &in)
+void ecc43Constant(FacWaveformCoefficients *c, const EccInputs &in)
 {
-    const double eta = in.eta, dM = in.dM, chiS = in.chiS, chiA = in.chiA;
-    const double w = 1. - 2. * eta;
-
     if (!in.equalMass) {
         // N0
         c->ecc43_0 = -2. / 27.;
         c->ecc43_1 = 10. / 27.;
         c->ecc43_2 = 23. / 27.;
         c->ecc43_3 = 4. / 27.;
+    }
+}
+
+void ecc43Spin(FacWaveformCoefficients *c, const EccInputs &in)
+{
+    const double eta = in.eta, dM = in.dM, chiS = in.chiS, chiA = in.chiA;
+    const double w = 1. - 2. * eta;
+
+    if (!in.equalMass) {
         // additive term
         c->ecc43_4 = -5. / 27. * eta * chiS / w + 5. / 27. * eta * chiA / (dM * w);
         c->ecc43_5 = 25. / 27. * eta * chiS / w - 25. / 27. * eta * chiA / (dM * w);
@@ -272,7 +319,7 @@ void fillEcc43(FacWaveformCoefficients *c, const EccInputs &in)
 
 // Mode (4,2): N0 and N2, both evaluated by the reader and then discarded (no
 // equal-mass branch).
-void fillEcc42(FacWaveformCoefficients *c, const EccInputs &in)
+void ecc42Constant(FacWaveformCoefficients *c, const EccInputs &in)
 {
     const double eta = in.eta, eta2 = in.eta2;
     const double w = 1. - 3. * eta;
@@ -307,17 +354,23 @@ void fillEcc42(FacWaveformCoefficients *c, const EccInputs &in)
 
 // Mode (4,1): N0 (evaluated by the reader, then discarded) and the additive
 // term.
-void fillEcc41(FacWaveformCoefficients *c, const EccInputs &in)
+void ecc41Constant(FacWaveformCoefficients *c, const EccInputs &in)
 {
-    const double eta = in.eta, dM = in.dM, chiS = in.chiS, chiA = in.chiA;
-    const double w = 1. - 2. * eta;
-
     if (!in.equalMass) {
         // N0
         c->ecc41_0 = -6.;
         c->ecc41_1 = 10.;
         c->ecc41_2 = -11.;
         c->ecc41_3 = 12.;
+    }
+}
+
+void ecc41Spin(FacWaveformCoefficients *c, const EccInputs &in)
+{
+    const double eta = in.eta, dM = in.dM, chiS = in.chiS, chiA = in.chiA;
+    const double w = 1. - 2. * eta;
+
+    if (!in.equalMass) {
         // additive term
         c->ecc41_4 = -15. * eta * chiS / w + 15. * eta * chiA / (dM * w);
         c->ecc41_5 = 25. * eta * chiS / w - 25. * eta * chiA / (dM * w);
@@ -333,28 +386,29 @@ void fillEcc41(FacWaveformCoefficients *c, const EccInputs &in)
 
 } // namespace
 
-void FillEccentricBlock(FacWaveformCoefficients *coeffs, double m1, double m2, double eta, double chiS, double chiA,
-                        int spinAlignedFiller)
+void FillEccentricBlockConstant(FacWaveformCoefficients *coeffs, double eta, double dM2, bool spinAlignedFiller)
 {
-    double dM2 = 1. - 4. * eta;
-    // The spin-aligned filler counts round-off just above eta = 1/4 as equal
-    // masses.
-    if (spinAlignedFiller && dM2 > -1e-4 && dM2 < 0.)
-        dM2 = 0.;
-    double dM = std::sqrt(dM2);
-    if (m2 > m1)
-        dM = -dM;
-    if (dM2 == 0.)
-        dM = 0.;
+    const EccInputs in{eta, eta * eta, 0., dM2 == 0., 0., 0.};
+    ecc22Constant(coeffs, in, spinAlignedFiller);
+    ecc21Constant(coeffs, in);
+    ecc33Constant(coeffs, in);
+    ecc32Constant(coeffs, in);
+    ecc31Constant(coeffs, in);
+    ecc44Constant(coeffs, in);
+    ecc43Constant(coeffs, in);
+    ecc42Constant(coeffs, in);
+    ecc41Constant(coeffs, in);
+}
 
+void FillEccentricBlockSpin(FacWaveformCoefficients *coeffs, double eta, double dM, double dM2, double chiS,
+                            double chiA)
+{
     const EccInputs in{eta, eta * eta, dM, dM2 == 0., chiS, chiA};
-    fillEcc22(coeffs, in, spinAlignedFiller != 0);
-    fillEcc21(coeffs, in);
-    fillEcc33(coeffs, in);
-    fillEcc32(coeffs, in);
-    fillEcc31(coeffs, in);
-    fillEcc44(coeffs, in);
-    fillEcc43(coeffs, in);
-    fillEcc42(coeffs, in);
-    fillEcc41(coeffs, in);
+    ecc22Spin(coeffs, in);
+    ecc21Spin(coeffs, in);
+    ecc33Spin(coeffs, in);
+    ecc32Spin(coeffs, in);
+    ecc31Spin(coeffs, in);
+    ecc43Spin(coeffs, in);
+    ecc41Spin(coeffs, in);
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using testing::internal::CaptureStderr;
@@ -452,4 +453,60 @@ TEST(FacCoefficients, EccentricBlockIsWrittenByBothFillers)
             }
         }
     }
+}
+
+// A fill depends on its own inputs only: whatever the thread filled before
+// (other masses, mass order, eta, version, higher-mode switch, filler, or the
+// same run with other spins), the record is the one a first fill in a fresh
+// thread makes.
+TEST(FacCoefficients, FillsDoNotDependOnEarlierFills)
+{
+    struct Run {
+        bool aligned;
+        Inputs masses; // the spins are set per fill
+        int version;   // precessing: version; spin-aligned: hmTerms
+    };
+    const Run runs[] = {
+        {false, {2.0, 1.0, 2. / 9, 0, 0, 0}, 4},  {false, {1.0, 2.0, 2. / 9, 0, 0, 0}, 4},
+        {false, {2.0, 1.0, 2. / 9, 0, 0, 0}, 451}, {false, {2.0, 1.0, 2. / 9, 0, 0, 0}, 2},
+        {false, {2.0, 1.0, 0.2, 0, 0, 0}, 4},      {false, {1.0, 1.0, 0.25, 0, 0, 0}, 4},
+        {true, {2.0, 1.0, 2. / 9, 0, 0, 0}, 0},    {true, {2.0, 1.0, 2. / 9, 0, 0, 0}, 1},
+    };
+    // With version 2, delta22v6 is written for the first spins only.
+    const double spins[2][3] = {{0.6, 0.3, -0.2}, {-0.4, -0.3, 0.1}};
+    constexpr int nRuns = sizeof runs / sizeof runs[0];
+
+    auto fill = [&](int run, int s) {
+        Inputs in = runs[run].masses;
+        in.a = spins[s][0];
+        in.chiS = spins[s][1];
+        in.chiA = spins[s][2];
+        return runs[run].aligned ? spinAligned(in, runs[run].version) : precessing(in, runs[run].version);
+    };
+    Slots fresh[nRuns][2];
+    for (int r = 0; r < nRuns; ++r)
+        for (int s = 0; s < 2; ++s)
+            std::thread([&, r, s] { fresh[r][s] = slotsOf(fill(r, s)); }).join();
+    ASSERT_NE(std::memcmp(fresh[3][0].data(), fresh[3][1].data(), sizeof fresh[3][0]), 0);
+    ASSERT_EQ(fresh[3][1][slotOf(&Record::delta22v6)], 0.0);
+
+    // Every ordered pair of runs: r, then the other run, back to r with new
+    // spins, then the spins of r alternating.
+    auto sameAsFresh = [&](int r, int s) {
+        const Slots got = slotsOf(fill(r, s));
+        return std::memcmp(got.data(), fresh[r][s].data(), sizeof got) == 0;
+    };
+    for (int r = 0; r < nRuns; ++r)
+        for (int other = 0; other < nRuns; ++other) {
+            if (other == r)
+                continue;
+            EXPECT_TRUE(sameAsFresh(r, 0)) << "run " << r;
+            EXPECT_TRUE(sameAsFresh(other, 0)) << "run " << other << " after run " << r;
+            EXPECT_TRUE(sameAsFresh(r, 1)) << "run " << r << " after run " << other;
+            EXPECT_TRUE(sameAsFresh(r, 0)) << "run " << r << " after its other spins";
+            EXPECT_TRUE(sameAsFresh(r, 1)) << "run " << r << " after its other spins";
+        }
+    // Runs in turn, each after two others.
+    for (int k = 0; k < 3 * nRuns; ++k)
+        EXPECT_TRUE(sameAsFresh(k % nRuns, (k / nRuns) % 2)) << "run " << k % nRuns << " in turn";
 }
