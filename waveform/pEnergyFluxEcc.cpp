@@ -13,6 +13,7 @@
 // vanishes, so the circular limits hold exactly rather than to rounding.
 #include "pEnergyFluxEcc.h"
 
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <utility>
@@ -98,26 +99,42 @@ void fillPowers(Powers &p, double x1, double x2)
 // is left out. It would add 0 * m = +-0 to a partial sum that starts at +0
 // and so is never -0, which leaves the sum as it is (for a finite monomial;
 // a non-finite one makes the sum non-finite either way).
-template <const auto &Rows, std::size_t I>
-void addEvenRow(double (&acc)[15], const Powers &p)
+constexpr std::array<double, 15> coefficientsOf(const EvenRow &r)
 {
-    constexpr const EvenRow &row = Rows[I];
-    const double m = p.of(row.m);
-    constexpr double coeffs[15] = {row.c[0],  row.c[1],   row.c[2],   row.q1[0], row.q1[1],
-                                   row.q1[2], row.q1[3],  row.q1[4],  row.q12[0], row.q12[1],
-                                   row.q2[0], row.q2[1],  row.q2[2],  row.q2[3], row.q2[4]};
+    return {r.c[0],  r.c[1],  r.c[2],  r.q1[0], r.q1[1], r.q1[2], r.q1[3], r.q1[4],
+            r.q12[0], r.q12[1], r.q2[0], r.q2[1], r.q2[2], r.q2[3], r.q2[4]};
+}
+
+constexpr std::array<double, 7> coefficientsOf(const OddRow &r)
+{
+    return {r.s1[0], r.s1[1], r.s1[2], r.s2[0], r.s2[1], r.s2[2], r.p};
+}
+
+// acc[j] += c_j m for the non-zero coefficients c of row I of the table.
+template <const auto &Rows, std::size_t I, std::size_t N>
+void addRow(double (&acc)[N], const Powers &p)
+{
+    constexpr auto coeffs = coefficientsOf(Rows[I]);
+    static_assert(coeffs.size() == N);
+    const double m = p.of(Rows[I].m);
     [&]<std::size_t... J>(std::index_sequence<J...>) {
         ((coeffs[J] != 0.0 ? (void)(acc[J] += coeffs[J] * m) : (void)0), ...);
-    }(std::make_index_sequence<15>{});
+    }(std::make_index_sequence<N>{});
+}
+
+template <const auto &Rows, std::size_t N>
+void sumRows(double (&acc)[N], const Powers &p)
+{
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (addRow<Rows, I>(acc, p), ...);
+    }(std::make_index_sequence<std::size(Rows)>{});
 }
 
 template <const auto &Rows>
 double evenSum(const Powers &p, const Binary &b)
 {
     double acc[15] = {};
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (addEvenRow<Rows, I>(acc, p), ...);
-    }(std::make_index_sequence<std::size(Rows)>{});
+    sumRows<Rows>(acc, p);
     const double c0 = acc[0], c1 = acc[1], c2 = acc[2];
     const double q10 = acc[3], q11 = acc[4], q12 = acc[5], q13 = acc[6], q14 = acc[7];
     const double q120 = acc[8], q121 = acc[9];
@@ -128,24 +145,11 @@ double evenSum(const Powers &p, const Binary &b)
            (q20 + q21 * b.eta + q22 * b.eta2 + q23 * b.delta + q24 * b.deltaEta) * b.chi2sq;
 }
 
-template <const auto &Rows, std::size_t I>
-void addOddRow(double (&acc)[7], const Powers &p)
-{
-    constexpr const OddRow &row = Rows[I];
-    const double m = p.of(row.m);
-    constexpr double coeffs[7] = {row.s1[0], row.s1[1], row.s1[2], row.s2[0], row.s2[1], row.s2[2], row.p};
-    [&]<std::size_t... J>(std::index_sequence<J...>) {
-        ((coeffs[J] != 0.0 ? (void)(acc[J] += coeffs[J] * m) : (void)0), ...);
-    }(std::make_index_sequence<7>{});
-}
-
 template <const auto &Rows>
 double oddSum(const Powers &p, const Binary &b)
 {
     double acc[7] = {};
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (addOddRow<Rows, I>(acc, p), ...);
-    }(std::make_index_sequence<std::size(Rows)>{});
+    sumRows<Rows>(acc, p);
     const double s10 = acc[0], s11 = acc[1], s12 = acc[2], s20 = acc[3], s21 = acc[4], s22 = acc[5], sp = acc[6];
     return (s10 + s11 * b.eta + s12 * b.delta) * b.chi1 + (s20 + s21 * b.eta + s22 * b.delta) * b.chi2 + sp * pi;
 }
