@@ -1,6 +1,7 @@
-// Library-internal part of the Hamiltonian code: the argument record of the
-// one-variable adapters that the central-difference derivatives evaluate, the
-// adapters themselves (used by the equations of motion and initial
+// Library-internal part of the Hamiltonian code: the argument records of the
+// one-variable adapters that the central-difference derivatives evaluate (a
+// copied state, or a derivative record that keeps what the unvaried entries
+// give), the adapters themselves (used by the equations of motion and initial
 // conditions), and the effective Hamiltonian shared by the spin-aligned vector
 // form and the precessing form. Not part of the public interface: nothing
 // here is exported from the shared library.

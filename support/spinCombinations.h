@@ -1,6 +1,7 @@
 // Library-internal: the two spin combinations of the effective spin, written
-// once for the exported vector forms and for the Hamiltonian adapters, which
-// form them at every evaluation.
+// once for the exported vector forms, the Hamiltonian adapters and the
+// derivative records, which form them (or one component of them) at every
+// evaluation in a spin.
 #ifndef EOBWAVE_SPIN_COMBINATIONS_H
 #define EOBWAVE_SPIN_COMBINATIONS_H
 
