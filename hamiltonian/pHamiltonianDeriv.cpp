@@ -28,7 +28,7 @@ inline double reducedOrFail(double H, double eta)
 
 // One central difference; the failure value when the library reports an
 // error or when the difference comes out NaN (a failing Hamiltonian inside).
-double centralDifference(double (*f)(double, void *), HamiltonianDerivArgs *args, double x0, double h)
+double centralDifference(double (*f)(double, void *), void *args, double x0, double h)
 {
     gsl_function F;
     F.function = f;
@@ -91,37 +91,8 @@ double GSLSpinAlignedHamiltonianWrapper_SA(double x, void *args)
     return reducedOrFail(H, params->eta);
 }
 
-double GSLSpinPrecHamiltonianWrapper(double x, void *args)
-{
-    const auto *dArgs = static_cast<const HamiltonianDerivArgs *>(args);
-    const SpinEOBParams *params = dArgs->params;
-    double tmp[12];
-    if (!variedState(dArgs, x, tmp))
-        return REAL8FailNaN();
-    const double mTotal = params->m1 + params->m2;
-    const double mu1 = params->m1 / mTotal, mu2 = params->m2 / mTotal;
-
-    double sK[3], sS[3], s1[3], s2[3];
-    eob::sigmaKerrOf(tmp + 6, tmp + 9, sK);
-    eob::sigmaStarOf(mu1, mu2, tmp + 6, tmp + 9, sS);
-    const double scale = (mu1 + mu2) * (mu1 + mu2);
-    for (int i = 0; i < 3; ++i) {
-        s1[i] = tmp[6 + i] * scale;
-        s2[i] = tmp[9 + i] * scale;
-    }
-    const double a = std::sqrt(eob_ham::dot3(sK, sK));
-    if (std::isnan(a)) {
-        LOG_CRIT("a = nan  \n");
-        return REAL8FailNaN();
-    }
-    REAL8Vector xV{3, tmp}, pV{3, tmp + 3}, S1V{3, s1}, S2V{3, s2}, sKV{3, sK}, sSV{3, sS};
-    const double H = VekSimIMRSpinPrecEOBHamiltonian(params->eta, &xV, &pV, &S1V, &S2V, &sKV, &sSV, params->tortoise,
-                                                     params->hamCoeffs, params->hyperParams);
-    return reducedOrFail(H, params->eta);
-}
-
-// The same evaluation on a PrecessingDerivative made from the state, which
-// keeps what the entries that do not vary give.
+// H/eta on a PrecessingDerivative made from the state (x, pT, S1, S2 in
+// units of M^2), which keeps what the entries that do not vary give.
 double GSLSpinPrecHamiltonianWrapperOfDerivative(double x, void *args)
 {
     auto *d = static_cast<PrecessingDerivative *>(args);
@@ -181,8 +152,9 @@ EOB_EXPORT REAL8 VekSpinPrecHcapNumDerivWRTParam(int paramIdx, const REAL8 value
         LOG_CRIT("Requested partial derivative is not availabble");
         return REAL8FailNaN();
     }
-    HamiltonianDerivArgs args{state, params, uint32_t(paramIdx)};
-    return centralDifference(GSLSpinPrecHamiltonianWrapper, &args, state[paramIdx], h);
+    PrecessingDerivative derivative(params, state);
+    derivative.start(state, uint32_t(paramIdx));
+    return centralDifference(GSLSpinPrecHamiltonianWrapperOfDerivative, &derivative, state[paramIdx], h);
 }
 
 EOB_EXPORT REAL8 VekSimIMRSpinAlignedEOBCalcOmega(const REAL8 values[4], SpinEOBParams *params, REAL8 step)

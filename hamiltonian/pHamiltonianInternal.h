@@ -148,7 +148,6 @@ inline bool variedState(const HamiltonianDerivArgs *args, double x, double (&sta
 double GSLSpinHamiltonianWrapper(double x, void *args);            // x, p, S1, S2 (solar-mass^2 spins)
 double GSLSpinAlignedHamiltonianWrapper(double x, void *args);     // x, p
 double GSLSpinAlignedHamiltonianWrapper_SA(double x, void *args);  // (r, -, -, prT, pphi/r, -)
-double GSLSpinPrecHamiltonianWrapper(double x, void *args);        // x, pT, S1, S2 (M^2 spins)
 double GSLSpinPrecHamiltonianWrapperOfDerivative(double x, void *args); // a PrecessingDerivative
 
 namespace eob {
